@@ -2,12 +2,14 @@
 #include <string>
 
 #include "hjm_demo.h"
+#include "hybrid_demo.h"
 #include "persistence_demo.h"
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 // Reads the records under examples/data (or the folder given as first argument), prints them, then runs
-// the HJM model on the parameter set with the configured generator.
+// the HJM model on the parameter set with the configured generator, and calibrates an equity volatility
+// term structure beside it.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
         auto const parameter = quvira::parameter_markovian_hjm::read_from_json(data + "/parameter_markovian_hjm.json");
         auto const config    = quvira::random_config::read_from_json(data + "/random_config.json");
         run_hjm_demo(*parameter, *config, std::cout);
+        std::cout << "\n";
+        run_hybrid_demo(*parameter, data + "/equity_variances.json", std::cout);
     }
     catch (std::exception const& e)
     {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "Zivuzevad/hybrids/lognormal_model_with_mhjm_ir.h"
+
+namespace quvira
+{
+// An equity price beside one HJM rate. The caller's R x R correlation lists the n rate factors first,
+// then the m = R - n equity factors; only its asset rows and columns are read (the rate-rate block is
+// the parameter set's own correlation). The asset-rate block is taken negated: an entry -rho between
+// an equity factor and a rate factor correlates them by +rho in the calibration, so a NEGATIVE entry
+// raises the variance of the equity forward. A simulation of the calibrated model must therefore
+// correlate those factors with the opposite sign of this matrix's entries.
+class ZIVUZEVAD_EXPORT lognormal_equity_with_mhjm_ir : public lognormal_model_with_mhjm_ir
+{
+public:
+    // The correlation must be square with more rows than the parameter set has factors.
+    lognormal_equity_with_mhjm_ir(datetime const& valuation_date, matrix<double> const& correlation,
+                                  std::shared_ptr<parameter_markovian_hjm const> const& parameters);
+    ~lognormal_equity_with_mhjm_ir() override;
+};
+}  // namespace quvira
