@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Vectorization/matrix.h"
+#include "Vectorization/vector.h"
+
+// Per-path loops shared by the rate and credit diffusions.
+namespace quvira::diffusion_paths
+{
+// out[p] = exp(c - states(row, p)) for every path p, through the vector exp. `out` must hold one element
+// per column of `states` (the shared size check fails otherwise, before anything is written).
+void exp_of_shifted_row(vector<double>& out, double c, matrix<double> const& states, size_t row);
+}  // namespace quvira::diffusion_paths
