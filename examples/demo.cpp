@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "calibration_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
 #include "persistence_demo.h"
@@ -9,7 +10,8 @@
 
 // Reads the records under examples/data (or the folder given as first argument), prints them, then runs
 // the HJM model on the parameter set with the configured generator, and calibrates an equity volatility
-// term structure beside it.
+// term structure beside it,
+// and prices a co-terminal swaption strip in a one-factor model.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
         run_hjm_demo(*parameter, *config, std::cout);
         std::cout << "\n";
         run_hybrid_demo(*parameter, data + "/equity_variances.json", std::cout);
+        std::cout << "\n";
+        run_calibration_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

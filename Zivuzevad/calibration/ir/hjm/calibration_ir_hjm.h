@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Market/discount_curve.h"
+#include "Util/datetime.h"
+#include "Util/day_count_convention.h"
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
+#include "Zivuzevad/export.h"
+
+namespace quvira
+{
+class calibration_ir_targets_configuration;
+
+// The calibration of the Markovian HJM model to caplets and swaptions. Construction turns a targets
+// configuration into the ordered targets (caplets, then co-terminal swaptions, then swaptions on each CMS
+// tenor, expiries in the configuration's order) and the date grids of the parameter sets it fits: a
+// volatility row per distinct target start, a decay row per distinct start, end and co-terminal date.
+class ZIVUZEVAD_EXPORT calibration_ir_hjm
+{
+public:
+    calibration_ir_hjm(datetime const& valuation_date, std::shared_ptr<discount_curve const> const& curve,
+                       std::shared_ptr<calibration_ir_targets_configuration const> const& configuration,
+                       std::shared_ptr<day_count_convention const> const&                day_count);
+    ~calibration_ir_hjm();
+
+    // In target-index order: the order of strikes, volatilities and residuals throughout a fit.
+    std::vector<std::shared_ptr<calibration_ir_hjm_swaption const>> const& swaptions() const { return swaptions_; }
+
+private:
+    friend struct calibration_ir_hjm_access;
+
+    datetime                                                        valuation_date_;
+    std::shared_ptr<day_count_convention const>                     day_count_;
+    std::vector<std::shared_ptr<calibration_ir_hjm_swaption const>> swaptions_;
+    std::vector<datetime>                                           volatilities_dates_;
+    std::vector<datetime>                                           decays_dates_;
+};
+}  // namespace quvira

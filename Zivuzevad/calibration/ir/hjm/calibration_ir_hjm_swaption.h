@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "Instrument/interest_rate_swap.h"
+#include "Market/discount_curve.h"
+#include "Util/datetime.h"
+#include "Util/day_count_convention.h"
+#include "Util/tenor.h"
+#include "Vectorization/matrix.h"
+#include "Vectorization/vector.h"
+#include "Zivuzevad/export.h"
+
+namespace quvira
+{
+class model_markovian_hjm;
+
+// One target of the HJM calibration: a European payer option on an interest-rate swap, a caplet when the swap
+// has one period. Priced in the space of the model's independent Gaussian factors at expiry: a caplet by
+// Black's formula on the volatility of its payment bond, a swaption by the half space beyond the exercise
+// boundary (exact with one factor). Immutable and const throughout: targets may be priced concurrently on one
+// model, each with its own state and gradient vectors.
+class ZIVUZEVAD_EXPORT calibration_ir_hjm_swaption
+{
+public:
+    calibration_ir_hjm_swaption(std::shared_ptr<discount_curve const> const& curve, datetime const& start,
+                                datetime const& end, tenor const& frequency,
+                                std::shared_ptr<day_count_convention const> const& day_count);
+    explicit calibration_ir_hjm_swaption(std::shared_ptr<interest_rate_swap const> const& swap);
+
+    double                                     swap_rate() const { return swaption_->swap_rate(); }
+    std::shared_ptr<interest_rate_swap const> const& swaption() const { return swaption_; }
+
+    // The price at `strike`. x (one entry per factor) is where the boundary search starts and receives the
+    // boundary state; g receives the swap value's gradient there. A caplet leaves both untouched. A search
+    // that misses the tolerance still prices from where it stopped (and logs " pv: %f:").
+    double value(double strike, model_markovian_hjm const& model, vector<double>& x, vector<double>& g,
+                 size_t max_iterations, double tolerance) const;
+    // The normal volatility of value(): 0 for a price at most the machine epsilon, 10000 for NaN or +inf.
+    // x is the search's start and carries the boundary back, as in value().
+    double implied_volatility(double strike, model_markovian_hjm const& model, vector<double>& x,
+                              size_t max_iterations, double tolerance) const;
+    // A first boundary state: one curvature-corrected Newton step from the origin, kept unless it moves the
+    // swap value away from zero. A caplet leaves x as it is.
+    void initial_root(vector<double>& x, double strike, model_markovian_hjm const& model) const;
+    // sqrt(sum_k (dS/dx_k)^2 / T): the normal volatility of the swap rate S at the origin state.
+    double swaption_price_approximation(model_markovian_hjm const& model) const;
+
+private:
+    friend struct calibration_ir_hjm_swaption_access;
+
+    double caplet_value(double strike, matrix<double> const& D) const;
+    void   exercise_boundary(vector<double>& x, vector<double>& g, matrix<double>& H, double strike,
+                             matrix<double> const& D, size_t max_iterations, double tolerance) const;
+    double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
+                               vector<double> const& g) const;
+
+    // The guards of implied_volatility around the inversion of a price.
+    double volatility_of_price(double price, double strike) const;
+
+    void           check_swap() const;
+    void           check_state(char const* function, model_markovian_hjm const& model, vector<double> const& x,
+                               vector<double> const* g) const;
+    matrix<double> decomposition(model_markovian_hjm const& model) const;
+    void           initial_root(vector<double>& x, double strike, matrix<double> const& D) const;
+
+    std::shared_ptr<interest_rate_swap const> swaption_;
+};
+}  // namespace quvira

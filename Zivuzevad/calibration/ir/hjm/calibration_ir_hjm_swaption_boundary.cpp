@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Core/logger.h"
+#include "Vectorization/normalcdf.h"
+#include "Zivuzevad/calibration/ir/hjm/boundary_search.h"
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption_internal.h"
+#include "Zivuzevad/calibration/ir/hjm/factor_exponent.h"
+
+namespace quvira
+{
+using hjm_swaption_details::swap_in_state;
+
+namespace
+{
+void log_missed(double v)
+{
+    if (logger::GetCurrentVerbosityCutoff() >= 0)
+        logger::LogF(0, hjm_swaption_details::file, 767, " pv: %f:", v);
+}
+
+double squared_norm(matrix<double> const& D, size_t i)
+{
+    double sum = 0.0;
+    for (size_t k = 0, f = D.columns(); k < f; ++k)
+        sum += D(i, k) * D(i, k);
+    return sum;
+}
+}  // namespace
+
+void calibration_ir_hjm_swaption::exercise_boundary(vector<double>& x, vector<double>& g, matrix<double>& H,
+                                                    double strike, matrix<double> const& D, size_t max_iterations,
+                                                    double tolerance) const
+{
+    swap_in_state                     swap(*swaption_, strike, D);
+    hjm_boundary::search_rules const  rules{tolerance, &log_missed};
+    hjm_boundary::search<swap_in_state> search(swap, D, rules, D.columns());
+    search.run(x, g, H, max_iterations, tolerance);
+}
+
+// Each cash flow at date j weighs P0_j N(-d_j), d_j = (D_j + x).e: the curve value times the probability, under
+// date j's measure, of the half space {z : e.(z - x) >= 0}.
+double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<double> const& D,
+                                                       vector<double> const& x, vector<double> const& g) const
+{
+    size_t const f = g.size();
+    double       r = 0.0;
+    for (size_t k = 0; k < f; ++k)
+        r += g[k] * g[k];
+    r = std::sqrt(r);
+    if (r < std::numeric_limits<double>::epsilon())
+    {
+        // The swap does not depend on the state: the option is worth the swap or nothing.
+        swap_in_state swap(*swaption_, strike, D);
+        return std::max(swap.value(x), 0.0);
+    }
+    vector<double> e(f);
+    double const   inverse = 1.0 / r;
+    for (size_t k = 0; k < f; ++k)
+        e[k] = g[k] * inverse;
+    auto const distance = [&](auto const& row) {
+        double sum = 0.0;
+        for (size_t k = 0; k < f; ++k)
+            sum += (row(k) + x[k]) * e[k];
+        return sum;
+    };
+    auto const d = [&](size_t j) { return distance([&](size_t k) { return D(j, k); }); };
+
+    auto const& P0          = swaption_->dfs();
+    auto const& fixed_pay   = swaption_->fixed_pay_index();
+    auto const& float_start = swaption_->float_start_index();
+    auto const& float_end   = swaption_->float_end_index();
+    auto const& float_pay   = swaption_->float_pay_index();
+
+    double fixed = 0.0;
+    for (size_t i = 0; i < fixed_pay.size(); ++i)
+        fixed += swaption_->fixed_leg_instrument()->dcf(i) * P0[fixed_pay[i]] * normalcdf(-d(fixed_pay[i]));
+    double price = fixed * -strike;
+
+    for (size_t i = 0; i < float_pay.size(); ++i)
+    {
+        size_t const s = float_start[i], t = float_end[i], p = float_pay[i];
+        double const tau = swaption_->float_leg_instrument()->dcf(i);
+        double const d_p = d(p);
+        if (p == t)
+        {
+            price += tau * (P0[s] * normalcdf(-d(s)) - P0[p] * normalcdf(-d_p));
+            continue;
+        }
+        // A payment apart from the end date: the ratio of the start and end bonds paid at p, whose combined row
+        // D_s + D_p - D_t carries the measure change and u = (D_t - D_s).(D_t - D_p) its convexity.
+        auto const   combined = [&](size_t k) { return D(s, k) + D(p, k) - D(t, k); };
+        double       u_sum    = 0.0;
+        for (size_t k = 0; k < f; ++k)
+            u_sum += combined(k) * combined(k);
+        double const u   = 0.5 * (u_sum + squared_norm(D, t) - squared_norm(D, p) - squared_norm(D, s));
+        double const G   = std::exp(std::clamp(u, hjm_kernels::exponent_floor, hjm_kernels::exponent_ceiling));
+        double const c   = (P0[s] / P0[t]) * G;
+        double const d_m = distance(combined);
+        price += (tau * P0[p]) * (c * normalcdf(-d_m) - normalcdf(-d_p));
+    }
+    return price;
+}
+}  // namespace quvira

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
+
+namespace quvira
+{
+// The private steps of the calibration and of its targets, for tests only.
+struct calibration_ir_hjm_swaption_access
+{
+    using target = calibration_ir_hjm_swaption;
+    static double caplet_value(target const& t, double K, matrix<double> const& D) { return t.caplet_value(K, D); }
+    static void   exercise_boundary(target const& t, vector<double>& x, vector<double>& g, matrix<double>& H, double K,
+                                    matrix<double> const& D, size_t max_iterations, double tol)
+    {
+        t.exercise_boundary(x, g, H, K, D, max_iterations, tol);
+    }
+    static double value_from_boundary(target const& t, double K, matrix<double> const& D, vector<double> const& x,
+                                      vector<double> const& g)
+    {
+        return t.value_from_boundary(K, D, x, g);
+    }
+    static double volatility_of_price(target const& t, double price, double K) { return t.volatility_of_price(price, K); }
+};
+
+struct calibration_ir_hjm_access
+{
+    static std::vector<datetime> const& volatilities_dates(calibration_ir_hjm const& c) { return c.volatilities_dates_; }
+    static std::vector<datetime> const& decays_dates(calibration_ir_hjm const& c) { return c.decays_dates_; }
+};
+}  // namespace quvira
