@@ -1,0 +1,168 @@
+#include "Zivuzevad/common/random_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Core/check.h"
+#include "Core/check_message.h"
+#include "Core/cpu_allocator.h"
+#include "Random/random.h"
+#include "Zivuzevad/common/random_config.h"
+
+namespace quvira
+{
+namespace
+{
+constexpr char const* source = "Zivuzevad/common/random_manager";
+
+bool draws_per_step(random_type type)
+{
+    return type == WELL_19937 || type == WELL_44497 || type == MERSENNE_TWISTER;
+}
+
+random_settings const& checked_settings(std::shared_ptr<random_config const> const& config)
+{
+    if (!config)
+        details::check_fail("random_manager", source, 26, "null random configuration");
+    if (!config->settings())
+        details::check_fail("random_manager", source, 28,
+                            "the random configuration has no settings (was it read from an empty record?)");
+    return *config->settings();
+}
+
+size_t product(size_t a, size_t b)
+{
+    return details::checked_product(a, b);
+}
+
+// out row b = sum_j factor(b, j) z row j for the B x B row-major factor; rows are `paths` long. Zero
+// coefficients (the upper triangle of a Cholesky factor) are skipped.
+void multiply_rows(double const* factor, size_t B, double const* z, double* out, size_t paths) noexcept
+{
+    for (size_t b = 0; b < B; ++b)
+    {
+        double*      o  = out + b * paths;
+        double const f0 = factor[b * B];
+        for (size_t p = 0; p < paths; ++p)
+            o[p] = f0 * z[p];
+        for (size_t j = 1; j < B; ++j)
+        {
+            double const f = factor[b * B + j];
+            if (f == 0.0)
+                continue;
+            double const* zj = z + j * paths;
+            for (size_t p = 0; p < paths; ++p)
+                o[p] += f * zj[p];
+        }
+    }
+}
+
+double dot(double const* x, double const* y, size_t n) noexcept
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += x[i] * y[i];
+    return sum;
+}
+}  // namespace
+
+random_manager::random_manager(std::shared_ptr<random_config const> const& config) : config_(config)
+{
+    random_settings const& settings = checked_settings(config_);
+    random_type const      type     = config_->main_generator_type();
+    upfront_                        = random::generate_upfront_onley(type);
+    if (!upfront_ && !draws_per_step(type))
+        details::check_fail("random_manager", source, 79,
+                            make_check_message("random type ", static_cast<int>(type),
+                                               " can neither draw a batch up front nor draw per step"));
+
+    size_t const P = settings.number_of_paths_per_batch(), B = settings.number_of_brownians();
+    size_t const D     = settings.number_of_simulation_dates();
+    size_t const batch = product(product(D, B), P);
+    if (upfront_ && settings.orthogonalization() && product(D, B) >= std::max<size_t>(P, 1))
+        details::check_fail("random_manager", source, 87,
+                            make_check_message("orthogonalisation needs more paths than rows: ", D * B,
+                                               " rows (dates x brownians) of ", P, " paths"));
+
+    generator_ = random::random_generator_factory(type, config_->settings());
+    size_      = upfront_ ? batch : product(2, product(B, P));
+    half_size_ = size_ / 2;
+    if (size_ > 0)
+        buffer_ = static_cast<double*>(cpu_allocator::allocate_or_throw(product(size_, sizeof(double))));
+
+    size_t const skip = product(batch, settings.batch_index());
+    if (upfront_)
+    {
+        generator_->gaussians(buffer_, size_, skip);
+        if (settings.orthogonalization())
+            orthogonalize();
+    }
+    else if (skip > 0)
+        generator_->discard(skip);
+}
+
+random_manager::~random_manager()
+{
+    cpu_allocator::free(buffer_);
+}
+
+size_t random_manager::number_of_paths() const
+{
+    return config_->settings()->number_of_paths_per_batch();
+}
+
+void random_manager::orthogonalize() const
+{
+    size_t const P    = number_of_paths();
+    size_t const rows = P == 0 ? 0 : size_ / P;
+    for (size_t r = 0; r < rows; ++r)
+    {
+        double* x = buffer_ + r * P;
+        for (size_t j = 0; j < r; ++j)
+        {
+            double const* y = buffer_ + j * P;
+            double const  c = dot(x, y, P) / dot(y, y, P);
+            for (size_t p = 0; p < P; ++p)
+                x[p] -= c * y[p];
+        }
+        double sum = 0.0;
+        for (size_t p = 0; p < P; ++p)
+            sum += x[p];
+        double const mean = sum / static_cast<double>(P);
+        for (size_t p = 0; p < P; ++p)
+            x[p] -= mean;
+        double const scale = 1.0 / std::sqrt(dot(x, x, P) / static_cast<double>(P));
+        for (size_t p = 0; p < P; ++p)
+            x[p] *= scale;
+    }
+}
+
+matrix<double> random_manager::correlate(size_t step, matrix<double> const& cholesky) const
+{
+    random_settings const& settings = *config_->settings();
+    size_t const           P = settings.number_of_paths_per_batch(), B = settings.number_of_brownians();
+    if (cholesky.rows() != B || cholesky.columns() != B)
+        details::check_fail("correlate", source, 146,
+                            make_check_message("the factor is ", cholesky.rows(), " x ", cholesky.columns(),
+                                               " for ", B, " brownians"));
+    size_t const block = B * P;
+    double*      draws = buffer_;
+    double*      out   = buffer_;
+    if (upfront_)
+    {
+        size_t const D = settings.number_of_simulation_dates();
+        if (step < 1 || step >= D)
+            details::check_fail("correlate", source, 156,
+                                make_check_message("step ", step, " is outside 1 .. ", D, " - 1 of the drawn dates"));
+        draws = buffer_ + step * block;
+    }
+    else
+    {
+        generator_->gaussians(buffer_, half_size_, 0);
+        out = buffer_ + half_size_;
+    }
+    if (block > 0)
+        multiply_rows(cholesky.data(), B, draws, out, P);
+    return matrix<double>(out, B, P);
+}
+}  // namespace quvira

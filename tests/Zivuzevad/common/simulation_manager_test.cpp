@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/logger.h"
+#include "Market/flat_discount_curve.h"
+#include "Util/day_count_convention.h"
+#include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/random_manager.h"
+#include "Zivuzevad/common/simulation_manager.h"
+#include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "support/expect_error.h"
+
+namespace quvira
+{
+using testing::expect_error_at;
+
+namespace
+{
+std::vector<datetime> const sim_dates{datetime(45658.0), datetime(46023.0), datetime(46388.0)};
+
+struct event
+{
+    std::string what;  // "propagate" or "finalize"
+    size_t      diffusion;
+    size_t      step;
+    datetime    date;
+    bool operator==(event const&) const = default;
+};
+
+// Records what the manager hands it: the normals and change of measure of each step, and the order of the
+// steps and of its view's finalisation.
+class recording_diffusion : public diffusion
+{
+public:
+    struct view : market_data
+    {
+        view(std::vector<event>* l, size_t i, matrix<double>&& c, matrix<double>&& p)
+            : log(l), index(i), current(std::move(c)), previous(std::move(p))
+        {
+        }
+        std::vector<event>* log;
+        size_t              index;
+        matrix<double>      current, previous;
+        void finalize(datetime const& date) override { log->push_back({"finalize", index, 0, date}); }
+    };
+
+    recording_diffusion(size_t index, size_t factors, std::vector<event>& log, std::vector<datetime> const& d = sim_dates)
+        : diffusion(d), index_(index), factors_(factors), log_(&log)
+    {
+    }
+
+    void states_initialize(matrix<double>& states) const override { states.fill(0.0); }
+    void propagate(matrix<double>&, matrix<double>&, size_t step, matrix<double> const& normals,
+                   change_of_measure const& measure) const override
+    {
+        log_->push_back({"propagate", index_, step, datetime(0.0)});
+        normals_.push_back(std::vector<double>(normals.begin(), normals.end()));
+        measures_.push_back(&measure);
+    }
+    size_t number_of_states() const override { return 2; }
+    size_t number_of_factors() const override { return factors_; }
+    std::shared_ptr<market_data const> create_market_data(std::shared_ptr<diffusion const> const&, matrix<double>&& current,
+                                                          matrix<double>&& previous, market_data_list const& earlier,
+                                                          std::shared_ptr<void const> const&) const override
+    {
+        earlier_count_ = earlier.size();
+        return std::make_shared<view>(log_, index_, std::move(current), std::move(previous));
+    }
+
+    mutable std::vector<std::vector<double>>        normals_;
+    mutable std::vector<change_of_measure const*> measures_;
+    mutable size_t                                  earlier_count_ = 99;
+
+private:
+    size_t              index_, factors_;
+    std::vector<event>* log_;
+};
+
+std::shared_ptr<random_config const> per_step(size_t paths, size_t brownians, size_t dates_count = 3)
+{
+    return std::make_shared<random_config const>(MERSENNE_TWISTER, 7, paths, dates_count, brownians, 0, true, false,
+                                                  MERSENNE_TWISTER, CPU);
+}
+
+matrix<double> identity(size_t n)
+{
+    matrix<double> m(n, n);
+    for (size_t i = 0; i < n; ++i)
+        m(i, i) = 1.0;
+    return m;
+}
+
+std::vector<std::shared_ptr<change_of_measure const>> measures(size_t n)
+{
+    std::vector<std::shared_ptr<change_of_measure const>> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(std::make_shared<change_of_measure const>());
+    return out;
+}
+}  // namespace
+
+// Diffusions of 1 and 2 factors on an identity correlation: the first gets row 0 of the step's normals, the
+// second rows 1 and 2; each its own change of measure; all step before any view is finalised at dates[step].
+TEST(simulation_manager_wiring, factor_slices_measures_and_order)
+{
+    std::vector<event> log;
+    auto const         one = std::make_shared<recording_diffusion>(0, 1, log);
+    auto const         two = std::make_shared<recording_diffusion>(1, 2, log);
+    auto               com = measures(2);
+    auto const         com0 = com[0].get(), com1 = com[1].get();
+    simulation_manager manager({one, two}, std::move(com), identity(3), per_step(5, 3), sim_dates);
+    EXPECT_EQ(one->earlier_count_, 0u);
+    EXPECT_EQ(two->earlier_count_, 1u);
+
+    random_manager const reference(per_step(5, 3));
+    manager.states_initialize();
+    for (size_t step : {1u, 2u})
+    {
+        log.clear();
+        manager.propagate(step);
+        EXPECT_EQ(log, (std::vector<event>{{"propagate", 0, step, datetime(0.0)},
+                                           {"propagate", 1, step, datetime(0.0)},
+                                           {"finalize", 0, 0, sim_dates[step]},
+                                           {"finalize", 1, 0, sim_dates[step]}}));
+        matrix<double> const z = reference.correlate(step, identity(3));
+        EXPECT_EQ(one->normals_.back(), std::vector<double>(z.begin(), z.begin() + 5));
+        EXPECT_EQ(two->normals_.back(), std::vector<double>(z.begin() + 5, z.end()));
+        EXPECT_EQ(one->measures_.back(), com0);
+        EXPECT_EQ(two->measures_.back(), com1);
+    }
+}
+
+TEST(simulation_manager_wiring, states_initialize_zeroes_only_the_current_blocks)
+{
+    std::vector<event> log;
+    simulation_manager manager({std::make_shared<recording_diffusion>(0, 1, log), std::make_shared<recording_diffusion>(1, 2, log)},
+                               measures(2), identity(3), per_step(4, 3), sim_dates);
+    std::vector<recording_diffusion::view*> views;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        views.push_back(const_cast<recording_diffusion::view*>(
+            static_cast<recording_diffusion::view const*>(manager.data(i).get())));
+        views.back()->current.fill(7.0);
+        views.back()->previous.fill(7.0);
+    }
+    manager.states_initialize();
+    for (auto* v : views)
+        for (size_t k = 0; k < v->current.size(); ++k)
+        {
+            EXPECT_EQ(v->current[k], 0.0);
+            EXPECT_EQ(v->previous[k], 7.0);
+        }
+}
+
+TEST(simulation_manager_wiring, the_kept_factor_is_lower_triangular)
+{
+    std::vector<event>   log;
+    matrix<double> const correlation{{1.0, 0.5}, {0.5, 1.0}};
+    simulation_manager   manager({std::make_shared<recording_diffusion>(0, 2, log)}, measures(1), correlation,
+                                 per_step(4, 2), sim_dates);
+    matrix<double> const& L = manager.cholesky();
+    EXPECT_EQ(L(0, 1), 0.0);
+    EXPECT_DOUBLE_EQ(L(1, 0) * L(1, 0) + L(1, 1) * L(1, 1), 1.0);
+    EXPECT_DOUBLE_EQ(L(1, 0) * L(0, 0), 0.5);
+}
+
+TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
+{
+    char const* const  file = "Zivuzevad/common/simulation_manager";
+    std::vector<event> log;
+    auto const         a      = std::make_shared<recording_diffusion>(0, 1, log);
+    auto const         b      = std::make_shared<recording_diffusion>(1, 2, log);
+    auto const         other  = std::make_shared<recording_diffusion>(1, 2, log, std::vector<datetime>{sim_dates[0], sim_dates[2]});
+    auto const         sobol  = std::make_shared<random_config const>(SOBOL, 7, 4, 2, 3, 0, true, false, SOBOL, CPU);
+    auto const         make   = [](std::vector<std::shared_ptr<diffusion const>> d,
+                         std::vector<std::shared_ptr<change_of_measure const>> m, matrix<double> const& c,
+                         std::shared_ptr<random_config const> const& config) {
+        simulation_manager(std::move(d), std::move(m), c, config, sim_dates);
+    };
+    auto with_null_measure = measures(2);
+    with_null_measure[1].reset();
+    matrix<double> const singular(3, 3, 1.0);
+
+    struct
+    {
+        std::function<void()> call;
+        int                   line;
+        char const*           message;
+    } const cases[] = {
+        {[&] { make({}, {}, identity(0), per_step(4, 0)); }, 53, "no diffusion to simulate"},
+        {[&] { make({a, b}, measures(1), identity(3), per_step(4, 3)); }, 54, "1 changes of measure for 2 diffusions"},
+        {[&] { make({a, nullptr}, measures(2), identity(3), per_step(4, 3)); }, 60, "diffusion 1 is null"},
+        {[&] { make({a, b}, with_null_measure, identity(3), per_step(4, 3)); }, 61, "change of measure 1 is null"},
+        {[&] { make({a, other}, measures(2), identity(3), per_step(4, 3)); }, 62, "diffusion 1 was built on other dates"},
+        {[&] { make({a, b}, measures(2), identity(2), per_step(4, 3)); }, 69, "the correlation is 2 x 2 for 3 random factors"},
+        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 75, "correlation matrix is bad!"},
+        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 93, "number_of_brownians is 2 for 3 random factors"},
+        {[&] { make({a, b}, measures(2), identity(3), sobol); }, 95,
+         "the normals are drawn up front for 2 dates, fewer than the 3 simulation dates"},
+    };
+    for (auto const& c : cases)
+        expect_error_at(c.call, {"simulation_manager", file, c.line, c.message});
+
+    simulation_manager manager({a, b}, measures(2), identity(3), per_step(4, 3), sim_dates);
+    expect_error_at([&] { manager.data(2); }, {"data", file, 141, "diffusion index 2 is out of range"});
+    expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 122, "step 0 does not join two of the 3"});
+    expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 122, "step 3 does not join"});
+}
+
+// The drift of an HJM diffusion assumes its parameter correlation; drawing with another block warns.
+TEST(simulation_manager_checks, a_correlation_block_unlike_the_model_s_warns)
+{
+    auto const parameter = std::make_shared<parameter_markovian_hjm const>(
+        matrix<double>{{0.1, 0.3}}, matrix<double>{{0.01, 0.01}}, matrix<double>{{1.0, -0.4}, {-0.4, 1.0}},
+        std::vector<datetime>{sim_dates[0]}, std::vector<datetime>{sim_dates[0]}, std::make_shared<day_count_convention const>(),
+        MEAN_REVERSION_SPEED);
+    auto const curve = std::make_shared<flat_discount_curve>(sim_dates[0], 0.02, std::make_shared<day_count_convention const>());
+    auto const hjm   = std::make_shared<diffusion_ir_markovian_hjm const>(sim_dates, curve, parameter);
+
+    std::vector<std::string> lines;
+    auto const previous = logger::set_sink([&](std::string const& line) { lines.push_back(line); });
+    simulation_manager(std::vector<std::shared_ptr<diffusion const>>{hjm}, measures(1), parameter->correlation(),
+                       per_step(4, 2), sim_dates);
+    EXPECT_TRUE(lines.empty());
+    simulation_manager(std::vector<std::shared_ptr<diffusion const>>{hjm}, measures(1), identity(2), per_step(4, 2),
+                       sim_dates);
+    logger::set_sink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Zivuzevad/common/simulation_manager(85): simulation_manager: diffusion 0: the correlation "
+                            "of its factors differs from its model's by 0.4"),
+              std::string::npos)
+        << lines[0];
+}
+}  // namespace quvira
