@@ -8,10 +8,12 @@
 #include "Zivuzevad/models/model_black_karasinski_internal.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
+#include "Zivuzevad/parameters/state_parameter_blocks.h"
 
 namespace quvira
 {
-using black_karasinski::require;
+using black_karasinski::model_file;
+using model_checks::require;
 
 model_black_karasinski::model_black_karasinski(parameter_black_karasinski const& parameter,
                                                datetime const& valuation_date, std::vector<datetime> const& dates,
@@ -29,17 +31,18 @@ void model_black_karasinski::initialize()
     // The stored 16-bit counts, with their sign.
     auto const roots = static_cast<int16_t>(parameter_->number_of_roots());
     auto const days  = static_cast<int16_t>(parameter_->time_step_in_days());
-    require(roots >= 1, function, __LINE__,
+    require(roots >= 1, function, model_file, __LINE__,
             make_check_message("number_of_roots must be at least 1, but is ", roots));
-    require(days >= 1, function, __LINE__,
+    require(days >= 1, function, model_file, __LINE__,
             make_check_message("time_step_in_days must be at least 1, but is ", days));
-    require(!parameter_->levels_parameter().empty(), function, __LINE__, "the parameter set has no level");
-    require(parameter_->parameters() != nullptr, function, __LINE__, "the parameter set holds no HJM parameter set");
+    require(!parameter_->levels_parameter().empty(), function, model_file, __LINE__, "the parameter set has no level");
+    require(parameter_->parameters() != nullptr, function, model_file, __LINE__,
+            "the parameter set holds no HJM parameter set");
     parameter_markovian_hjm const& hjm = *parameter_->parameters();
-    require(hjm.model_type() == MEAN_REVERSION_SPEED, function, __LINE__,
+    require(hjm.model_type() == MEAN_REVERSION_SPEED, function, model_file, __LINE__,
             make_check_message("the HJM parameter set must hold mean-reversion speeds (model type 0), but has type ",
                                static_cast<int>(hjm.model_type())));
-    require(hjm.decays().rows() == 1, function, __LINE__,
+    require(hjm.decays().rows() == 1, function, model_file, __LINE__,
             make_check_message("the HJM parameter set must hold one constant speed, but has ", hjm.decays().rows(),
                                " decay rows"));
 
@@ -118,14 +121,12 @@ void model_black_karasinski::finalize_aad(double*) const {}
 size_t model_black_karasinski::get_state_parameters(double* out) const
 {
     size_t const n = hjm_model_->get_state_parameters(out);
-    std::copy(levels_times_.begin(), levels_times_.end(), out + n);
-    return n + levels_times_.size();
+    return n + state_parameter_blocks::pack(levels_times_, out + n);
 }
 
 size_t model_black_karasinski::set_state_parameters(double const* in)
 {
     size_t const n = hjm_model_->set_state_parameters(in);
-    std::copy_n(in + n, levels_times_.size(), levels_times_.begin());
-    return n + levels_times_.size();
+    return n + state_parameter_blocks::unpack(in + n, levels_times_);
 }
 }  // namespace quvira

@@ -13,13 +13,14 @@
 
 namespace quvira
 {
-using black_karasinski::require;
+using black_karasinski::model_file;
+using model_checks::require;
 
 namespace
 {
 vector<double> first_axis(std::shared_ptr<space_grid const> const* grids, char const* function)
 {
-    require(grids != nullptr && grids[0] != nullptr, function, __LINE__, "no space grid given");
+    require(grids != nullptr && grids[0] != nullptr, function, model_file, __LINE__, "no space grid given");
     std::vector<double> const& axis = grids[0]->axis();
     return vector<double>(axis.data(), axis.size());
 }
@@ -45,7 +46,7 @@ void model_black_karasinski::conditional_survival_probability(vector<double> con
 void model_black_karasinski::conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                                                vector<double>& out) const
 {
-    require(states.rows() >= 1, "conditional_price", __LINE__, "the state block has no row");
+    require(states.rows() >= 1, "conditional_price", model_file, __LINE__, "the state block has no row");
     conditional_survival_probability(states.row(0), decay_at(t), t, T, out);
     log(out, out);
 }
@@ -70,8 +71,9 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
 {
     char const*          function = "coefficients";
     vector<double> const x        = first_axis(grids, function);
-    require(coefficients != nullptr && coefficients[0] != nullptr, function, __LINE__, "no coefficient object given");
-    require(!(T < t), function, __LINE__,
+    require(coefficients != nullptr && coefficients[0] != nullptr, function, model_file, __LINE__,
+            "no coefficient object given");
+    require(!(T < t), function, model_file, __LINE__,
             make_check_message("the interval must not end (", T.to_string(), ") before it starts (", t.to_string(),
                                ")"));
 

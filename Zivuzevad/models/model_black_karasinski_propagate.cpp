@@ -11,7 +11,8 @@
 
 namespace quvira
 {
-using black_karasinski::require;
+using black_karasinski::model_file;
+using model_checks::require;
 
 void model_black_karasinski::propagate(change_of_measure const& measure_change, size_t step,
                                        matrix<double> const& normals, matrix<double>& previous,
@@ -19,12 +20,12 @@ void model_black_karasinski::propagate(change_of_measure const& measure_change, 
 {
     char const*  function = "propagate";
     size_t const dates    = dates_->size();
-    require(step >= 1 && step < dates, function, __LINE__,
+    require(step >= 1 && step < dates, function, model_file, __LINE__,
             make_check_message("step ", step, " does not join two of the ", dates, " simulation dates"));
-    require(current.rows() == number_of_states(), function, __LINE__,
+    require(current.rows() == number_of_states(), function, model_file, __LINE__,
             make_check_message("the state block has ", current.rows(), " rows for ", number_of_states(), " states"));
-    require(normals.rows() >= 1, function, __LINE__, "the normals have no row");
-    require(previous.data() == nullptr || previous.data() != current.data(), function, __LINE__,
+    require(normals.rows() >= 1, function, model_file, __LINE__, "the normals have no row");
+    require(previous.data() == nullptr || previous.data() != current.data(), function, model_file, __LINE__,
             "the two state blocks share their storage");
     size_t const paths = current.columns();
     details::check_sizes(normals.columns(), paths, details::compound_assignment_check_line);

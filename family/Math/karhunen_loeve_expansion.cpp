@@ -139,7 +139,8 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
     double const spacing = std::max(grid_spacing, (highest - lowest + 2.0 * reach) / (most_nodes - 4));
     // Nodes are whole multiples of the spacing, so 0 is one of them.
     double const first = std::floor((lowest - reach) / spacing);
-    auto const   count = std::max(fewest_nodes, static_cast<size_t>(std::ceil((highest + reach) / spacing) - first) + 1);
+    auto const   count =
+        std::max(fewest_nodes, static_cast<size_t>(std::ceil((highest + reach) / spacing) - first) + 1);
 
     std::vector<double> y(count), rate(count), factor(count), value(count, 1.0), next(count);
     for (size_t i = 0; i < count; ++i)

@@ -114,7 +114,8 @@ TEST(model_black_karasinski_structure, parameters_it_cannot_take)
         matrix<double>{{0.1}, {0.2}}, matrix<double>{{0.2}}, matrix<double>{{1.0}},
         std::vector<datetime>{valuation, week(10)}, std::vector<datetime>{valuation},
         std::make_shared<day_count_convention const>(), MEAN_REVERSION_SPEED);
-    parameter_black_karasinski const no_levels(two_speeds, {}, {}, 7, 5), two_rows(two_speeds, {-3.0}, {valuation}, 7, 5);
+    parameter_black_karasinski const no_levels(two_speeds, {}, {}, 7, 5);
+    parameter_black_karasinski const two_rows(two_speeds, {-3.0}, {valuation}, 7, 5);
     EXPECT_THROW(model_black_karasinski(no_levels, valuation, dates, false), Error);
     EXPECT_THROW(model_black_karasinski(two_rows, valuation, dates, false), Error);
 }

@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Core/check_message.h"
+#include "Util/datetime_helper.h"
+#include "Vectorization/size_check.h"
+#include "Zivuzevad/models/model_extended_cir.h"
+#include "Zivuzevad/models/model_extended_cir_internal.h"
+
+namespace quvira
+{
+using extended_cir::model_file;
+using model_checks::require;
+
+// y1 = c ((u Z + sqrt(lambda))^2 + delta - u^2) has the mean c (lambda + delta) and the variance
+// 2 c^2 (delta + 2 lambda) of the exact transition; u^2 = sqrt(lambda (lambda + 2) + delta) - lambda is
+// formed as (2 lambda + delta) / (sqrt(...) + lambda), which keeps its digits when lambda is large
+// (a small volatility).
+void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, size_t step,
+                                   matrix<double> const& normals, matrix<double>& previous,
+                                   matrix<double>& current) const
+{
+    char const* function = "propagate";
+    require(!valuation_date_only_, function, model_file, __LINE__, "the model was built for the valuation date only");
+    std::vector<datetime> const& dates = *dates_;
+    size_t const                 F     = number_of_factors();
+    require(step >= 1 && step < dates.size(), function, model_file, __LINE__,
+            make_check_message("step ", step, " does not join two of the ", dates.size(), " simulation dates"));
+    require(current.rows() == F + 1, function, model_file, __LINE__,
+            make_check_message("the state block has ", current.rows(), " rows for ", F + 1, " states"));
+    require(normals.rows() >= F, function, model_file, __LINE__,
+            make_check_message("the normals have ", normals.rows(), " rows for ", F, " factors"));
+    require(previous.data() == nullptr || previous.data() != current.data(), function, model_file, __LINE__,
+            "the two state blocks share their storage");
+    size_t const paths = current.columns();
+    details::check_sizes(normals.columns(), paths, details::compound_assignment_check_line);
+    previous = current;
+
+    size_t const i0 = datetime_helper::date_offset(dates[step - 1], model_dates_, true);
+    size_t const i1 = datetime_helper::date_offset(dates[step], model_dates_, true);
+    double const dt = fraction(dates[step - 1], dates[step]);
+    double const* D0 = cumulative_decays_.data() + i0 * F;
+    double const* D1 = cumulative_decays_.data() + i1 * F;
+    double const* V  = variance_integrals_.data() + step * F;
+    double const* s0 = shifts(i0);
+    double const* s1 = shifts(i1);
+
+    double* I = current.data() + F * paths;
+    for (size_t f = 0; f < F; ++f)
+    {
+        double const  c = 0.25 * D1[f] * V[f];
+        double const  q = D1[f] / D0[f] / c;
+        double const  d = degrees_of_freedom(i1, f);
+        double const* z = normals.data() + f * paths;
+        double const* x0 = previous.data() + f * paths;
+        double*       x  = current.data() + f * paths;
+        for (size_t p = 0; p < paths; ++p)
+        {
+            double const lambda = std::max(0.0, (x0[p] + s0[f]) * q);
+            double const top    = 2.0 * lambda + d;
+            double const u2     = top > 0.0 ? top / (std::sqrt(lambda * (lambda + 2.0) + d) + lambda) : 0.0;
+            double const w      = std::sqrt(u2) * z[p] + std::sqrt(lambda);
+            x[p]                = c * (w * w + d - u2) - s1[f];
+            I[p] += 0.5 * dt * (x[p] + x0[p]);
+        }
+    }
+    double const compensation = affine_constants_[step] - affine_constants_[step - 1];
+    for (size_t p = 0; p < paths; ++p)
+        I[p] += compensation;
+}
+}  // namespace quvira
