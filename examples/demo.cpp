@@ -5,13 +5,15 @@
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
 #include "persistence_demo.h"
+#include "simulation_demo.h"
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 // Reads the records under examples/data (or the folder given as first argument), prints them, then runs
 // the HJM model on the parameter set with the configured generator, and calibrates an equity volatility
 // term structure beside it,
-// and prices a co-terminal swaption strip in a one-factor model.
+// and prices a co-terminal swaption strip in a one-factor model,
+// and simulates an HJM rate with an HJM credit intensity through the simulation manager.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
         run_hybrid_demo(*parameter, data + "/equity_variances.json", std::cout);
         std::cout << "\n";
         run_calibration_demo(data, std::cout);
+        std::cout << "\n";
+        run_simulation_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

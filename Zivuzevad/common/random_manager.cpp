@@ -57,6 +57,15 @@ void multiply_rows(double const* factor, size_t B, double const* z, double* out,
     }
 }
 
+bool is_identity(double const* factor, size_t B) noexcept
+{
+    for (size_t i = 0; i < B; ++i)
+        for (size_t j = 0; j < B; ++j)
+            if (factor[i * B + j] != (i == j ? 1.0 : 0.0))
+                return false;
+    return true;
+}
+
 double dot(double const* x, double const* y, size_t n) noexcept
 {
     double sum = 0.0;
@@ -161,8 +170,10 @@ matrix<double> random_manager::correlate(size_t step, matrix<double> const& chol
         generator_->gaussians(buffer_, half_size_, 0);
         out = buffer_ + half_size_;
     }
-    if (block > 0)
-        multiply_rows(cholesky.data(), B, draws, out, P);
+    // Uncorrelated factors need no product: the draws themselves are the result.
+    if (is_identity(cholesky.data(), B))
+        return matrix<double>(draws, B, P);
+    multiply_rows(cholesky.data(), B, draws, out, P);
     return matrix<double>(out, B, P);
 }
 }  // namespace quvira

@@ -37,7 +37,7 @@ public:
     random_manager& operator=(random_manager const&) = delete;
 
     // The normals of step `step` times the factor: row b = sum_j cholesky(b, j) Z(j, .), a B x P view into
-    // the buffer, valid until the next call. `cholesky` must be B x B (checked); in up-front mode `step`
+    // the buffer, valid until the next call (an identity factor gives a view of the draws themselves). `cholesky` must be B x B (checked); in up-front mode `step`
     // lies in 1 .. D - 1 (checked); per-step mode draws the next block whatever the step.
     matrix<double> correlate(size_t step, matrix<double> const& cholesky) const;
 

@@ -82,9 +82,15 @@ TEST(random_manager_layout, per_step_draws_afresh_into_the_second_half)
     ASSERT_FALSE(manager.upfront());
     ASSERT_EQ(manager.size(), 16u);
     std::vector<double> const expected = stream(c, 16);
-    matrix<double> const      first    = manager.correlate(1, identity(2));
+    matrix<double> const      L{{1.0, 0.0}, {0.6, 0.8}};
+    matrix<double> const      first = manager.correlate(1, L);
     EXPECT_EQ(first.data(), manager.buffer() + 8);
-    EXPECT_EQ(values(first), std::vector<double>(expected.begin(), expected.begin() + 8));
+    for (size_t p = 0; p < 4; ++p)
+    {
+        EXPECT_EQ(first(0, p), expected[p]);
+        EXPECT_DOUBLE_EQ(first(1, p), 0.6 * expected[p] + 0.8 * expected[4 + p]);
+    }
+    // Uncorrelated factors come out as drawn.
     EXPECT_EQ(values(manager.correlate(1, identity(2))), std::vector<double>(expected.begin() + 8, expected.end()));
 }
 
