@@ -12,6 +12,7 @@
 namespace quvira
 {
 class calibration_ir_targets_configuration;
+class parameter_markovian_hjm;
 
 // The calibration of the Markovian HJM model to caplets and swaptions. Construction turns a targets
 // configuration into the ordered targets (caplets, then co-terminal swaptions, then swaptions on each CMS
@@ -27,6 +28,14 @@ public:
 
     // In target-index order: the order of strikes, volatilities and residuals throughout a fit.
     std::vector<std::shared_ptr<calibration_ir_hjm_swaption const>> const& swaptions() const { return swaptions_; }
+
+    // The normal volatility of the at-the-money call on the 10Y - 2Y CMS spread (3M schedules, unit weights,
+    // ACT/365F) starting and paid at `expiry`, from the spread-option pricer; 0.0 when the price falls below
+    // the intrinsic value. The model keeps its exact covariance on the spread's dates.
+    static double cms_spread_pricing_experimental(datetime const& valuation_date, datetime const& expiry,
+                                                  std::shared_ptr<parameter_markovian_hjm const> const& parameters,
+                                                  std::shared_ptr<discount_curve const> const&          curve,
+                                                  bool forward_measure);
 
 private:
     friend struct calibration_ir_hjm_access;
