@@ -6,6 +6,7 @@
 #include "hybrid_demo.h"
 #include "persistence_demo.h"
 #include "simulation_demo.h"
+#include "spread_option_demo.h"
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -13,7 +14,8 @@
 // the HJM model on the parameter set with the configured generator, and calibrates an equity volatility
 // term structure beside it,
 // and prices a co-terminal swaption strip in a one-factor model,
-// and simulates an HJM rate with an HJM credit intensity through the simulation manager.
+// and simulates an HJM rate with an HJM credit intensity through the simulation manager,
+// and prices CMS spread options.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
         run_calibration_demo(data, std::cout);
         std::cout << "\n";
         run_simulation_demo(data, std::cout);
+        std::cout << "\n";
+        run_spread_option_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {
