@@ -1,10 +1,11 @@
 #include "spread_option_demo.h"
 
+#include "spread_option_monte_carlo.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "Market/flat_discount_curve.h"
@@ -12,7 +13,6 @@
 #include "Util/datetime_helper.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_spread_option.h"
-#include "Zivuzevad/calibration/ir/hjm/model_dfs.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -25,9 +25,8 @@ struct check
     double volatility, standard_error;
 };
 
-// Monte Carlo of the at-the-money call under the expiry's forward measure: states -D_0 + r, r standard normal in
-// antithetic pairs, give the model discount factors of the spread's dates; the strike is the model's expected
-// spread, as in the driver. The volatility error is the price error through the Bachelier vega.
+// Monte Carlo of the at-the-money call, the strike being the model's expected spread as in the driver. The
+// volatility error is the price error through the Bachelier vega.
 check monte_carlo(parameter_markovian_hjm const& parameter, datetime const& valuation, datetime const& expiry,
                   std::shared_ptr<discount_curve const> const& curve, size_t pairs)
 {
@@ -40,32 +39,13 @@ check monte_carlo(parameter_markovian_hjm const& parameter, datetime const& valu
     size_t const              f = model.number_of_factors();
     matrix<double>            D(spread.all_dates().size(), f);
     model.decompose(D, spread.expiry(), spread.all_dates(), true);
-    vector<double>                   x(f, 0.0);
-    double const                     K = option.spread(model, x);
-    std::mt19937_64                  engine(2026);
-    std::normal_distribution<double> normal;
-    std::vector<double>              P(spread.dfs().size()), r(f);
-    double                           sum = 0.0, square = 0.0;
-    for (size_t i = 0; i < pairs; ++i)
-    {
-        for (auto& rk : r)
-            rk = normal(engine);
-        double pair = 0.0;
-        for (double const sign : {1.0, -1.0})
-        {
-            for (size_t k = 0; k < f; ++k)
-                x[k] = -D(0, k) + sign * r[k];
-            model_dfs(P, x, D, spread.dfs());
-            pair += 0.5 * std::max(spread.value(K, P), 0.0);
-        }
-        sum += pair;
-        square += pair * pair;
-    }
+    vector<double> const  x(f, 0.0);
+    double const          K  = option.spread(model, x);
+    demo::price_estimate const mc = demo::spread_call_monte_carlo(spread, D, K, pairs, 2026);
     double const P0 = spread.dfs()[0], T = spread.expiry_double();
-    double const mean = sum / pairs, error = std::sqrt((square / pairs - mean * mean) / pairs);
-    double const vol  = bachelier::implied_volatility(K, K, T, P0 * mean, P0, 1.0);
+    double const vol = bachelier::implied_volatility(K, K, T, P0 * mc.mean, P0, 1.0);
     // At the money the Bachelier price is P0 vol sqrt(T / 2 pi).
-    return {vol, error / std::sqrt(T / (2.0 * M_PI))};
+    return {vol, mc.standard_error / std::sqrt(T / (2.0 * M_PI))};
 }
 }  // namespace
 

@@ -1,16 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "Market/flat_discount_curve.h"
 #include "Util/datetime_helper.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_spread_option.h"
-#include "Zivuzevad/calibration/ir/hjm/model_dfs.h"
+#include "examples/spread_option_monte_carlo.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -109,33 +106,11 @@ void monte_carlo_same_price(benchmark::State& state)
     bench_case const c(F);
     auto const&      spread = *c.option.calibration_spread_option();
     auto const       D      = c.decomposition();
-    vector<double>   x0(F, 0.0), x(F);
+    vector<double>   x0(F, 0.0);
     double const     K = c.option.spread(*c.model, x0);
-    std::vector<double> P(spread.dfs().size()), r(F);
     double           error = 0.0;
     for (auto _ : state)
-    {
-        std::mt19937_64                  engine(1);
-        std::normal_distribution<double> normal;
-        double                           sum = 0.0, square = 0.0;
-        for (size_t i = 0; i < pairs; ++i)
-        {
-            for (auto& rk : r)
-                rk = normal(engine);
-            double pair = 0.0;
-            for (double const sign : {1.0, -1.0})
-            {
-                for (size_t k = 0; k < F; ++k)
-                    x[k] = -D(0, k) + sign * r[k];
-                model_dfs(P, x, D, spread.dfs());
-                pair += 0.5 * std::max(spread.value(K, P), 0.0);
-            }
-            sum += pair;
-            square += pair * pair;
-        }
-        double const mean = sum / pairs;
-        error             = std::sqrt((square / pairs - mean * mean) / pairs);
-    }
+        error = demo::spread_call_monte_carlo(spread, D, K, pairs, 1).standard_error;
     state.counters["standard_error_bp"] = 1e4 * error;
 }
 BENCHMARK(monte_carlo_same_price)->Args({1, 1000000})->Args({3, 1000000})->Unit(benchmark::kMillisecond);

@@ -26,6 +26,26 @@ inline double magnitude(double v) noexcept
     return std::isfinite(v) ? std::abs(v) : std::numeric_limits<double>::infinity();
 }
 
+// One curvature-corrected Newton step from the origin towards V = 0 (the Problem of `search` below): x receives
+// the step's end, or the origin when |g| or 1/|g| is below the machine epsilon. Returns V at the origin.
+template <class Problem>
+double newton_from_origin(Problem& problem, vector<double>& x)
+{
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    size_t const     f   = x.size();
+    x.fill(0.0);
+    double const   v0 = problem.value(x);
+    vector<double> g(f), d(f);
+    matrix<double> H(f, f);
+    problem.gradient(x, g);
+    problem.hessian(H);
+    double const r = newton_step(d, g, H, v0);
+    if (eps <= std::abs(r) && eps <= std::abs(1.0 / r))
+        for (size_t k = 0; k < f; ++k)
+            x[k] = -d[k];
+    return v0;
+}
+
 // The safeguarded search for a state x where an instrument's value V is zero, in the space of the model's
 // independent factors. `Problem` evaluates the instrument:
 //     double value(vector<double> const& z);                      // V(z); keeps what its derivatives need

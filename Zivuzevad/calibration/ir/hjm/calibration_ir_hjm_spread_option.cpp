@@ -166,18 +166,8 @@ void calibration_ir_hjm_spread_option::initial_root(vector<double>& x, double st
                                                     model_markovian_hjm const& model) const
 {
     check_state("initial_root", model, x, nullptr);
-    x.fill(0.0);
     matrix<double> const D = decomposition(model);
-    size_t const         f = D.columns();
     spread_in_state      spread(*calibration_spread_option_, strike, D);
-    double const         v0 = spread.value(x);
-    vector<double>       g(f), step(f);
-    matrix<double>       M(f, f);
-    spread.gradient(x, g);
-    spread.hessian(M);
-    double const r = newton_step(step, g, M, v0);
-    if (eps <= std::abs(r) && eps <= std::abs(1.0 / r))
-        for (size_t k = 0; k < f; ++k)
-            x[k] = -step[k];
+    hjm_boundary::newton_from_origin(spread, x);
 }
 }  // namespace quvira

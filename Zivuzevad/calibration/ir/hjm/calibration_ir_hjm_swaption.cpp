@@ -134,18 +134,8 @@ void calibration_ir_hjm_swaption::initial_root(vector<double>& x, double strike,
 
 void calibration_ir_hjm_swaption::initial_root(vector<double>& x, double strike, matrix<double> const& D) const
 {
-    size_t const  f = D.columns();
     swap_in_state swap(*swaption_, strike, D);
-    x.fill(0.0);
-    double const   v0 = swap.value(x);
-    vector<double> g(f), d(f);
-    matrix<double> H(f, f);
-    swap.gradient(x, g);
-    swap.hessian(H);
-    double const r = newton_step(d, g, H, v0);
-    if (eps <= std::abs(r) && eps <= std::abs(1.0 / r))
-        for (size_t k = 0; k < f; ++k)
-            x[k] = -d[k];
+    double const  v0 = hjm_boundary::newton_from_origin(swap, x);
     if (hjm_boundary::magnitude(swap.value(x)) > hjm_boundary::magnitude(v0))
         x.fill(0.0);
 }
