@@ -1,18 +1,22 @@
 #include "Random/random.h"
 
-#include <random>
-
 #include "Core/check.h"
+#include "Random/mersenne_twister.h"
 #include "Random/pseudo_random.h"
-#include "Random/seeding.h"
 #include "Random/sobol_random.h"
-#include "Random/well_engine.h"
+#include "Random/well_generator.h"
 
 namespace quvira
 {
 namespace
 {
 constexpr char const* source = "Random/random";
+
+template <class Engine>
+std::shared_ptr<random> make_pseudo_random(uint64_t seed)
+{
+    return std::make_shared<random_detail::pseudo_random<Engine>>(Engine(seed));
+}
 }
 
 random::~random() = default;
@@ -37,10 +41,9 @@ std::shared_ptr<random> random::random_generator_factory(random_type            
     {
         case SOBOL: return make_sobol_random(*settings, false);
         case SOBOL_BROWNIAN_BRIDGE: return make_sobol_random(*settings, true);
-        case WELL_19937: return std::make_shared<pseudo_random<well19937a>>(well19937a(settings->seed()));
-        case WELL_44497: return std::make_shared<pseudo_random<well44497a>>(well44497a(settings->seed()));
-        case MERSENNE_TWISTER:
-            return std::make_shared<pseudo_random<std::mt19937>>(make_mersenne_twister(settings->seed()));
+        case WELL_19937: return make_pseudo_random<well_generator<well19937a_parameters>>(settings->seed());
+        case WELL_44497: return make_pseudo_random<well_generator<well44497a_parameters>>(settings->seed());
+        case MERSENNE_TWISTER: return make_pseudo_random<mersenne_twister>(settings->seed());
     }
     details::check_fail("random_generator_factory", source, __LINE__,
                         "unknown random type " + std::to_string(static_cast<int>(type)));

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <utility>
+
+#include "Random/recurrence_window.h"
 #include "Random/seeding.h"
 
 namespace quvira::random_detail
@@ -48,68 +51,74 @@ struct well44497a_parameters
     static uint32_t t6(uint32_t v)
     {
         uint32_t const y = ((v << 9) ^ (v >> 23)) & 0xfbffffffU;
-        return (v & 0x00020000U) != 0 ? y ^ 0xb729fcecU : y;
+        return y ^ (0xb729fcecU & (0U - ((v >> 17) & 1U)));
     }
     static uint32_t t7(uint32_t v) { return v; }
 };
 
+// One step of the recurrence with v_j = word(j): the new v_1 (z3) and the new v_0 (z4), the output.
+template <class P, class Word>
+inline std::pair<uint32_t, uint32_t> well_step(Word word)
+{
+    constexpr uint32_t lower = 0xffffffffU >> (32 - P::p);
+    uint32_t const     z0    = (word(P::r - 1) & ~lower) | (word(P::r - 2) & lower);
+    uint32_t const     z1    = P::t0(word(0)) ^ P::t1(word(P::m1));
+    uint32_t const     z2    = P::t2(word(P::m2)) ^ P::t3(word(P::m3));
+    uint32_t const     z3    = z1 ^ z2;
+    return {z3, P::t4(z0) ^ P::t5(z1) ^ P::t6(z2) ^ P::t7(z3)};
+}
+
+// One step at a time over a circular buffer: the reference form, and the state form of the jump.
 template <class Parameters>
-class well_engine
+class well_engine : public circular_words<Parameters::r>
 {
 public:
-    using result_type                   = uint32_t;
-    static constexpr size_t state_size  = Parameters::r;
+    using result_type                    = uint32_t;
+    static constexpr size_t   state_size = Parameters::r;
+    static constexpr size_t   degree     = 32 * Parameters::r - Parameters::p;
     static constexpr uint32_t lower_mask = 0xffffffffU >> (32 - Parameters::p);
     static constexpr uint32_t upper_mask = ~lower_mask;
 
     explicit well_engine(uint64_t seed)
     {
+        auto& state = this->words;
         splitmix64 words(seed);
         for (size_t j = 0; j < state_size; j += 2)
         {
             uint64_t const x = words();
-            state_[j]        = static_cast<uint32_t>(x);
+            state[j]         = static_cast<uint32_t>(x);
             if (j + 1 < state_size)
-                state_[j + 1] = static_cast<uint32_t>(x >> 32);
+                state[j + 1] = static_cast<uint32_t>(x >> 32);
         }
-        uint32_t any = state_[state_size - 1] & upper_mask;
+        uint32_t any = state[state_size - 1] & upper_mask;
         for (size_t j = 0; j + 1 < state_size; ++j)
-            any |= state_[j];
+            any |= state[j];
         if (any == 0)
-            state_[0] = 1;
+            state[0] = 1;
     }
 
-    explicit well_engine(std::array<uint32_t, state_size> const& state) : state_(state) {}
+    explicit well_engine(std::array<uint32_t, state_size> const& state) { this->words = state; }
+
+    static well_engine reference() { return well_engine(uint64_t{5489}); }
 
     uint32_t operator()()
     {
-        using P      = Parameters;
-        size_t i     = index_;
-        auto   at    = [&](size_t offset) {
-            size_t const k = i + offset;
-            return state_[k < state_size ? k : k - state_size];
-        };
-        uint32_t z0  = (at(state_size - 1) & upper_mask) | (at(state_size - 2) & lower_mask);
-        uint32_t z1  = P::t0(state_[i]) ^ P::t1(at(P::m1));
-        uint32_t z2  = P::t2(at(P::m2)) ^ P::t3(at(P::m3));
-        uint32_t z3  = z1 ^ z2;
-        uint32_t z4  = P::t4(z0) ^ P::t5(z1) ^ P::t6(z2) ^ P::t7(z3);
-        state_[i]    = z3;
-        i            = i == 0 ? state_size - 1 : i - 1;
-        state_[i]    = z4;
-        index_       = i;
-        return z4;
+        auto const z = well_step<Parameters>([this](size_t j) { return this->at(j); });
+        size_t     i = this->head;
+        this->words[i] = z.first;
+        i              = i == 0 ? state_size - 1 : i - 1;
+        this->words[i] = z.second;
+        this->head     = i;
+        return z.second;
     }
+    void     step() { (*this)(); }
+    uint32_t next() { return (*this)(); }
 
     void discard(unsigned long long count)
     {
         for (; count != 0; --count)
             (*this)();
     }
-
-private:
-    std::array<uint32_t, state_size> state_{};
-    size_t                           index_ = 0;
 };
 
 using well19937a = well_engine<well19937a_parameters>;
