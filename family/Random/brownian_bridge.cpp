@@ -58,4 +58,40 @@ void brownian_bridge::increments(double const* normals, double* increments) cons
     for (size_t s = n - 1; s > 0; --s)
         increments[s] = path[s] - path[s - 1];
 }
+
+void brownian_bridge::increments(double const* normals, double* increments, size_t stride, size_t count,
+                                 double* path) const
+{
+    size_t const n = steps();
+    if (n == 0)
+        return;
+    auto row = [&](size_t s) { return path + s * count; };
+    {
+        double* target = row(point_[0]);
+        for (size_t p = 0; p < count; ++p)
+            target[p] = deviation_[0] * normals[p];
+    }
+    // The same operations, in the same order, as the one-path form, so both give the same bits.
+    for (size_t i = 1; i < n; ++i)
+    {
+        double const* right  = row(right_[i]);
+        double const* normal = normals + i * stride;
+        double*       target = row(point_[i]);
+        double const  lw = left_weight_[i], rw = right_weight_[i], dev = deviation_[i];
+        if (left_[i] == 0)
+            for (size_t p = 0; p < count; ++p)
+                target[p] = lw * 0.0 + rw * right[p] + dev * normal[p];
+        else
+        {
+            double const* left = row(left_[i] - 1);
+            for (size_t p = 0; p < count; ++p)
+                target[p] = lw * left[p] + rw * right[p] + dev * normal[p];
+        }
+    }
+    for (size_t p = 0; p < count; ++p)
+        increments[p] = path[p];
+    for (size_t s = 1; s < n; ++s)
+        for (size_t p = 0; p < count; ++p)
+            increments[s * stride + p] = row(s)[p] - row(s - 1)[p];
+}
 }  // namespace quvira::random_detail

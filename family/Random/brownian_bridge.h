@@ -19,6 +19,11 @@ public:
     // `normals` and `increments` hold `steps()` values each and may not overlap.
     void increments(double const* normals, double* increments) const;
 
+    // `count` paths at once, each value of one path `stride` apart from the next: normal j of path p at
+    // normals[j * stride + p], increment s at increments[s * stride + p]. `path` is scratch space of
+    // steps() * count doubles.
+    void increments(double const* normals, double* increments, size_t stride, size_t count, double* path) const;
+
 private:
     // Construction step i sets point_[i] from its neighbours left_[i] - 1 (none when left_[i] is 0)
     // and right_[i].

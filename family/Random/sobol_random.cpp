@@ -1,6 +1,7 @@
 #include "Random/sobol_random.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -39,6 +40,25 @@ size_t checked_dimension(random_settings const& settings)
     return dates * brownians;
 }
 
+// Direction numbers v[r] of every coordinate, coordinate-major: point N (from 1) is the xor of v[r] over the
+// bits r of its Gray code N ^ (N >> 1). Taken from Boost's engine, whose point 2^(r+1) - 2 (from 0) has
+// the Gray code 2^r.
+std::vector<uint64_t> direction_numbers(size_t dimension)
+{
+    std::vector<uint64_t> directions(dimension * 64);
+    sobol_engine          engine(dimension);
+    for (size_t r = 0; r < 64; ++r)
+    {
+        engine.seed(static_cast<sobol_engine::result_type>((uint64_t{2} << r) - 2));
+        for (size_t c = 0; c < dimension; ++c)
+            directions[c * 64 + r] = engine();
+    }
+    return directions;
+}
+
+// Points are counted from 1 by a 64-bit Gray code: the last point is 2^64 - 1.
+constexpr uint64_t last_point = ~uint64_t{0};
+
 class sobol_random final : public random
 {
 public:
@@ -48,9 +68,8 @@ public:
           paths_(settings.number_of_paths_per_batch()),
           dimension_(checked_dimension(settings)),
           batch_size_(dimension_ * paths_),
-          engine_(dimension_),
-          shift_(dimension_, 0),
-          values_(dimension_)
+          directions_(direction_numbers(dimension_)),
+          shift_(dimension_, 0)
     {
         if (settings.use_shift())
         {
@@ -61,8 +80,9 @@ public:
         if (with_bridge)
         {
             bridge_.emplace(dates_);
-            normals_.resize(dates_);
-            increments_.resize(dates_);
+            normals_.resize(batch_size_);
+            increments_.resize(batch_size_);
+            path_.resize(dates_ * paths_);
         }
     }
 
@@ -72,7 +92,12 @@ public:
         draw(output, size, discard_count, false);
     }
 
-    void discard(size_t discard_count) override { position_ = advanced(position_, discard_count); }
+    void discard(size_t discard_count) override
+    {
+        size_t const position = advanced(position_, discard_count, "discard");
+        checked_point(position, "discard");
+        position_ = position;
+    }
 
     void gaussians(double* output, size_t size, size_t discard_count) override
     {
@@ -81,22 +106,44 @@ public:
     }
 
 private:
-    static size_t advanced(size_t position, size_t count)
+    static size_t advanced(size_t position, size_t count, char const* function)
     {
         if (count > std::numeric_limits<size_t>::max() - position)
-            details::check_fail("discard", source, __LINE__, "draw position beyond the end of the Sobol sequence");
+            details::check_fail(function, source, __LINE__, "draw position beyond the end of the Sobol sequence");
         return position + count;
+    }
+
+    // Raises unless the values before `position` lie on points the sequence holds (with the bridge, the
+    // whole batch of the last one).
+    void checked_point(size_t position, char const* function) const
+    {
+        if (position == 0)
+            return;
+        size_t const last = position - 1, batch = last / batch_size_, path = bridge_ ? paths_ - 1 : last % paths_;
+        if (batch > (last_point - 1 - path) / paths_)
+            details::check_fail(function, source, __LINE__,
+                                make_check_message("draw position ", position, " beyond the last of the Sobol "
+                                                   "sequence's 2^64 - 1 points"));
     }
 
     void draw(double* output, size_t size, size_t discard_count, bool gaussian)
     {
-        size_t position = advanced(position_, discard_count);
-        advanced(position, size);
+        char const* function = gaussian ? "gaussians" : "uniforms";
+        size_t      position = advanced(position_, discard_count, function);
+        checked_point(advanced(position, size, function), function);
         while (size > 0)
         {
             size_t const begin = position % batch_size_;
             size_t const end   = std::min(batch_size_, begin + size);
-            write_batch(position / batch_size_, begin, end, output, gaussian);
+            size_t const batch = position / batch_size_;
+            if (bridge_)
+                write_bridged(batch, begin, end, output, gaussian);
+            else
+            {
+                write_points(batch, begin, end, output);
+                if (gaussian)
+                    inverse_normal_cdf(output, end - begin);
+            }
             output += end - begin;
             size -= end - begin;
             position += end - begin;
@@ -104,61 +151,48 @@ private:
         position_ = position;
     }
 
-    // Values [begin, end) of a batch: every path whose point holds one of them is computed once.
-    void write_batch(size_t batch, size_t begin, size_t end, double* output, bool gaussian)
+    // Values [begin, end) of a batch in its layout, coordinate by coordinate: each coordinate's paths are
+    // consecutive points, so one xor of a direction number leads from a value to the next.
+    void write_points(size_t batch, size_t begin, size_t end, double* output) const
     {
-        size_t const first_coordinate = begin / paths_, last_coordinate = (end - 1) / paths_;
-        size_t       first_path = 0, last_path = paths_ - 1;
-        if (first_coordinate == last_coordinate)
+        size_t const first = begin / paths_, last = (end - 1) / paths_;
+        for (size_t c = first; c <= last; ++c)
         {
-            first_path = begin % paths_;
-            last_path  = (end - 1) % paths_;
-        }
-        for (size_t p = first_path; p <= last_path; ++p)
-        {
-            compute_point(batch * paths_ + p, gaussian);
-            for (size_t c = first_coordinate; c <= last_coordinate; ++c)
+            size_t const    from = c == first ? begin % paths_ : 0, to = c == last ? (end - 1) % paths_ + 1 : paths_;
+            uint64_t const* v     = directions_.data() + c * 64;
+            uint64_t const  shift = shift_[c];
+            uint64_t        point = static_cast<uint64_t>(batch) * paths_ + from + 1;
+            uint64_t        x     = 0;
+            for (uint64_t gray = point ^ (point >> 1); gray != 0; gray &= gray - 1)
+                x ^= v[std::countr_zero(gray)];
+            double* out = output + c * paths_ - begin;
+            for (size_t p = from; p < to; ++p, ++point)
             {
-                size_t const index = c * paths_ + p;
-                if (index >= begin && index < end)
-                    output[index - begin] = values_[c];
+                out[p] = open_unit_from_64(x ^ shift);
+                x ^= v[std::countr_zero(point + 1)];
             }
         }
     }
 
-    void compute_point(size_t point, bool gaussian)
+    // The bridge needs every date of a path: the whole batch is built, then the values asked for copied.
+    void write_bridged(size_t batch, size_t begin, size_t end, double* output, bool gaussian)
     {
-        if (point != next_point_)
-            engine_.seed(static_cast<sobol_engine::result_type>(point));
-        for (size_t c = 0; c < dimension_; ++c)
-            values_[c] = open_unit_from_64(engine_() ^ shift_[c]);
-        next_point_ = point + 1;
-        if (gaussian || bridge_)
-            inverse_normal_cdf(values_.data(), dimension_);
-        if (bridge_)
-            bridge_point(gaussian);
-    }
-
-    void bridge_point(bool gaussian)
-    {
+        write_points(batch, 0, batch_size_, normals_.data());
+        inverse_normal_cdf(normals_.data(), batch_size_);
+        size_t const stride = brownians_ * paths_;
         for (size_t b = 0; b < brownians_; ++b)
-        {
-            for (size_t j = 0; j < dates_; ++j)
-                normals_[j] = values_[j * brownians_ + b];
-            bridge_->increments(normals_.data(), increments_.data());
-            for (size_t s = 0; s < dates_; ++s)
-                values_[s * brownians_ + b] = gaussian ? increments_[s] : normal_cdf_open(increments_[s]);
-        }
+            bridge_->increments(normals_.data() + b * paths_, increments_.data() + b * paths_, stride, paths_,
+                                path_.data());
+        for (size_t i = begin; i < end; ++i)
+            output[i - begin] = gaussian ? increments_[i] : normal_cdf_open(increments_[i]);
     }
 
     size_t                         dates_, brownians_, paths_, dimension_, batch_size_;
-    sobol_engine                   engine_;
-    size_t                         next_point_ = 0;
-    size_t                         position_   = 0;
+    std::vector<uint64_t>          directions_;
     std::vector<uint64_t>          shift_;
-    std::vector<double>            values_;
+    size_t                         position_ = 0;
     std::optional<brownian_bridge> bridge_;
-    std::vector<double>            normals_, increments_;
+    std::vector<double>            normals_, increments_, path_;
 };
 }  // namespace
 

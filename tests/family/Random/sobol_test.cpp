@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <boost/random/sobol.hpp>
 
 #include "Core/error.h"
 #include "Random/normal_distribution.h"
+#include "Random/open_unit.h"
 #include "draw_helpers.h"
 
 namespace quvira::test
@@ -56,6 +61,54 @@ TEST(Sobol, ShapesTheTableCannotServeAreRefused)
     EXPECT_THROW(make_generator(SOBOL_BROWNIAN_BRIDGE, 1, 1, 1834, 2), Error);
     EXPECT_THROW(make_generator(SOBOL, 1, 0, 2, 2), Error);
     EXPECT_THROW(make_generator(SOBOL, 1, 4, 0, 2), Error);
+}
+
+// Drawn in uneven pieces that start and end inside batches and coordinates, the batch layout holds
+// Boost's points one after the other: coordinate c of point q at (q / P) D B P + c P + q % P.
+TEST(sobol_batch_layout, EqualsPointByPointGeneration)
+{
+    size_t const dimension = 50;
+    for (size_t paths : {1u, 7u, 4096u, 4000u})
+    {
+        SCOPED_TRACE(paths);
+        size_t const        batch = dimension * paths, total = 2 * batch + 3 * dimension;
+        auto                generator = make_generator(SOBOL, 1, paths, 25, 2, false);
+        std::vector<double> drawn;
+        for (size_t piece = 1; drawn.size() < total; piece = piece * 3 + 1)
+        {
+            auto const part = draw(*generator, draw_kind::uniform, std::min(piece, total - drawn.size()));
+            drawn.insert(drawn.end(), part.begin(), part.end());
+        }
+        boost::random::sobol engine(dimension);
+        for (size_t q = 0; q * dimension < total; ++q)
+            for (size_t c = 0; c < dimension; ++c)
+            {
+                size_t const index = q / paths * batch + c * paths + q % paths;
+                double const value = random_detail::open_unit_from_64(engine());
+                if (index < total)
+                {
+                    ASSERT_EQ(drawn[index], value) << "point " << q << " coordinate " << c;
+                }
+            }
+    }
+}
+
+// The sequence holds the points 1 .. 2^64 - 1 of its Gray code: a skip past the last one, or past the
+// largest position, raises instead of starting over.
+TEST(sobol_batch_layout, SkipBeyondTheLastPointRaises)
+{
+    size_t const max = std::numeric_limits<size_t>::max();
+    auto         generator = make_generator(SOBOL, 1, 1, 1, 1, false);
+    generator->discard(max - 1);
+    EXPECT_EQ(draw(*generator, draw_kind::uniform, 1).size(), 1u);
+    EXPECT_THROW(generator->uniforms(std::vector<double>(1).data(), 1, 0), Error);
+    for (size_t paths : {1u, 7u})
+    {
+        auto wide = make_generator(SOBOL, 1, paths, 3, 2, false);
+        wide->discard(size_t{1} << 63);
+        EXPECT_THROW(wide->discard(size_t{1} << 63), Error);
+        EXPECT_THROW(wide->gaussians(std::vector<double>(2).data(), 2, (size_t{1} << 63) - 1), Error);
+    }
 }
 
 TEST(SobolBrownianBridge, TwoDatesAreTheClosedFormOfThePlainNormals)
