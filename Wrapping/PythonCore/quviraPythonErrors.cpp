@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -12,8 +13,15 @@ namespace quvira::python
 {
 namespace
 {
-// Where the family's file access raises its errors.
-constexpr char const* file_access_source = "Serialization/access";
+// Where the family's file access raises its errors; of those, a file that opens but does not parse is bad
+// content rather than failed access.
+constexpr char const*      file_access_source = "Serialization/access";
+constexpr std::string_view parse_failure      = "cannot parse ";
+
+bool is_access_failure(Error const& e)
+{
+    return e.file() == file_access_source && e.message().rfind(parse_failure, 0) != 0;
+}
 }  // namespace
 
 void set_python_error_from_exception()
@@ -24,7 +32,7 @@ void set_python_error_from_exception()
     }
     catch (Error const& e)
     {
-        PyErr_SetString(e.file() == file_access_source ? PyExc_OSError : PyExc_ValueError, e.what());
+        PyErr_SetString(is_access_failure(e) ? PyExc_OSError : PyExc_ValueError, e.what());
     }
     catch (std::bad_alloc const&)
     {

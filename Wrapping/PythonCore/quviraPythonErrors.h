@@ -5,7 +5,7 @@
 namespace quvira::python
 {
 // Sets the Python exception for the C++ exception being handled: the family's Error becomes ValueError,
-// or OSError when it comes from file access; std::bad_alloc MemoryError; JSON conversion errors
+// or OSError when file access failed (a file that does not parse is a ValueError); std::bad_alloc MemoryError; JSON conversion errors
 // ValueError; system errors OSError; anything else RuntimeError. Call only inside a catch block.
 QUVIRA_PYTHON_EXPORT void set_python_error_from_exception();
 

@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "Math/inverse_normal_cdf.h"
-#include "Random/normal_distribution.h"
+#include <boost/math/distributions/normal.hpp>
 
-// The two inverse normal distribution functions of the family side by side: Math's (through the inverse
-// complementary error function) and the generators' rational approximation.
+#include "Math/inverse_normal_cdf.h"
+
+// The family's inverse normal distribution function one value at a time and over a buffer, beside Boost's
+// quantile (through the inverse complementary error function).
 namespace quvira
 {
 namespace
@@ -31,14 +32,28 @@ void BM_MathInverseNormalCdf(benchmark::State& state)
 }
 BENCHMARK(BM_MathInverseNormalCdf);
 
-void BM_RandomInverseNormalCdf(benchmark::State& state)
+void BM_MathInverseNormalCdfBuffer(benchmark::State& state)
 {
-    auto const p = probabilities();
+    auto const          p = probabilities();
+    std::vector<double> out(p.size());
     for (auto _ : state)
-        for (double v : p)
-            benchmark::DoNotOptimize(random_detail::inverse_normal_cdf(v));
+    {
+        inverse_normal_cdf(p.data(), out.data(), p.size());
+        benchmark::DoNotOptimize(out.data());
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * p.size()));
 }
-BENCHMARK(BM_RandomInverseNormalCdf);
+BENCHMARK(BM_MathInverseNormalCdfBuffer);
+
+void BM_BoostNormalQuantile(benchmark::State& state)
+{
+    auto const                 p = probabilities();
+    boost::math::normal const normal;
+    for (auto _ : state)
+        for (double v : p)
+            benchmark::DoNotOptimize(boost::math::quantile(normal, v));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * p.size()));
+}
+BENCHMARK(BM_BoostNormalQuantile);
 }  // namespace
 }  // namespace quvira

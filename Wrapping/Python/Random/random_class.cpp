@@ -1,6 +1,10 @@
 // The Python class random: a generator made by random.random_generator_factory.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 
 #include "PythonCore/quviraPythonArgs.h"
 #include "PythonCore/quviraPythonErrors.h"
@@ -15,6 +19,39 @@ using generator_holder = std::shared_ptr<quvira::random>;
 using draw_function    = void (quvira::random::*)(double*, size_t, size_t);
 
 PyTypeObject random_class = quvira::python::blank_type();
+
+// Draws run without the interpreter lock, so two Python threads may reach one generator at once: a lock
+// picked by the generator's address keeps them apart.
+std::mutex& lock_of(quvira::random const* generator)
+{
+    static std::array<std::mutex, 64> locks;
+    return locks[std::hash<quvira::random const*>{}(generator) % locks.size()];
+}
+
+// Runs `work` on the generator without the interpreter lock (taken back before any exception goes on).
+// The shared pointer is held meanwhile, so that another thread dropping the Python object cannot end it.
+template <class Work>
+void without_interpreter_lock(generator_holder generator, Work&& work)
+{
+    std::exception_ptr error;
+    Py_BEGIN_ALLOW_THREADS
+    try
+    {
+        std::lock_guard<std::mutex> const guard(lock_of(generator.get()));
+        work(*generator);
+    }
+    catch (...)
+    {
+        error = std::current_exception();
+    }
+    Py_END_ALLOW_THREADS
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Long draws go in pieces of this many values with a look at pending signals between them, so that
+// Ctrl-C ends them with KeyboardInterrupt (the generator then stands where the last piece left it).
+constexpr size_t draw_piece = size_t{1} << 18;
 
 // The receiver's generator, or null with the Python exception set.
 generator_holder* receiver(quviraPythonArgs& args)
@@ -53,7 +90,17 @@ PyObject* draw(PyObject* self, PyObject* arguments, char const* method, draw_fun
             return PyErr_Format(PyExc_ValueError, "%s(): size %zu exceeds the length %zu of the output list", method,
                                 size, n);
         std::copy_n(buffer.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        ((**generator).*function)(buffer.data(), size, discard_count);
+        size_t done = 0;
+        do
+        {
+            size_t const count = std::min(draw_piece, size - done);
+            without_interpreter_lock(*generator, [&](quvira::random& g) {
+                (g.*function)(buffer.data() + done, count, done == 0 ? discard_count : 0);
+            });
+            done += count;
+            if (PyErr_CheckSignals() != 0)
+                return nullptr;
+        } while (done < size);
         if (n > 0 && std::memcmp(buffer.data(), buffer.data() + n, n * sizeof(double)) != 0 && !PyErr_Occurred() &&
             !args.SetArray(0, buffer.data(), n))
             return nullptr;
@@ -79,8 +126,8 @@ PyObject* discard(PyObject* self, PyObject* arguments)
         size_t discard_count = 0;
         if (!args.GetValue(discard_count))
             return nullptr;
-        (*generator)->discard(discard_count);
-        return quviraPythonArgs::BuildNone();
+        without_interpreter_lock(*generator, [&](quvira::random& g) { g.discard(discard_count); });
+        return PyErr_CheckSignals() != 0 ? nullptr : quviraPythonArgs::BuildNone();
     });
 }
 

@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "PythonCore/quviraPythonArgs.h"
 #include "PythonCore/quviraPythonErrors.h"
 #include "PythonCore/quviraPythonUtil.h"
@@ -125,7 +127,17 @@ PyObject* read(PyObject* arguments, char const* method, reader function)
         std::string      file;
         if (!args.CheckArgCount(1) || !args.GetValue(file))
             return nullptr;
-        return quvira::python::create_instance(class_name, function(file));
+        settings_pointer settings;
+        try
+        {
+            settings = function(file);
+        }
+        catch (nlohmann::json::exception const& e)
+        {
+            // A record of the wrong shape: the message names the key, this names the file.
+            return PyErr_Format(PyExc_ValueError, "%s: %s", file.c_str(), e.what());
+        }
+        return quvira::python::create_instance(class_name, std::move(settings));
     });
 }
 

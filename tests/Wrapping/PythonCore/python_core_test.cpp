@@ -53,6 +53,7 @@ TEST(ErrorTranslation, EveryCppExceptionBecomesAPythonOne)
 {
     quvira::Error const file_error({"read_binary", "Serialization/access", 22}, "cannot open file for reading: x");
     quvira::Error const value_error({"random_generator_factory", "Random/random", 31}, "null random settings");
+    quvira::Error const parse_error({"read_json", "Serialization/access", 75}, "cannot parse JSON file x.json: bad");
     std::system_error const   system_error(std::make_error_code(std::errc::permission_denied), "open");
     struct translation_case
     {
@@ -62,6 +63,7 @@ TEST(ErrorTranslation, EveryCppExceptionBecomesAPythonOne)
     } const cases[] = {
         {std::make_exception_ptr(file_error), PyExc_OSError, file_error.what()},
         {std::make_exception_ptr(value_error), PyExc_ValueError, value_error.what()},
+        {std::make_exception_ptr(parse_error), PyExc_ValueError, parse_error.what()},
         {std::make_exception_ptr(std::bad_alloc()), PyExc_MemoryError, ""},
         {std::make_exception_ptr(nlohmann::json::type_error::create(302, "type must be number", nullptr)),
          PyExc_ValueError, "[json.exception.type_error.302] type must be number"},

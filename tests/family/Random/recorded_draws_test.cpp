@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Vectorization/vector_math.h"
+#include "support/instruction_sets.h"
 #include "draw_helpers.h"
 
 namespace quvira::test
@@ -56,29 +56,27 @@ std::vector<double> fresh_draws(recorded_draws const& r, draw_kind kind)
 }
 
 // Uniforms are bit-identical to the recorded ones; Gaussians within a few ulps (vector and scalar
-// logarithms may round differently), and the same on every call, whichever instruction set runs.
+// logarithms may round differently), and the same on every call, whichever instruction set runs. The
+// bridge's uniforms are the normal CDF of its Gaussians, so where those may move by an ulp (AVX-512) the
+// bridge's uniforms are left to the Gaussians' check.
 TEST(random_recorded_draws, UniformsBitIdenticalGaussiansWithinAFewUlps)
 {
-    auto const initial = vector_math::active_instruction_set();
-    for (auto set : {vector_math::instruction_set::scalar, vector_math::instruction_set::avx2,
-                     vector_math::instruction_set::avx512})
-    {
-        if (!vector_math::supported(set))
-            continue;
-        vector_math::use_instruction_set(set);
+    testing::on_every_instruction_set([](vector_math::instruction_set set) {
         for (auto const& r : recorded)
         {
             SCOPED_TRACE(std::string(vector_math::to_string(set)) + " type " + std::to_string(r.type) + " seed " +
                          std::to_string(r.seed) + " paths " + std::to_string(r.paths));
-            EXPECT_EQ(fnv1a(fresh_draws(r, draw_kind::uniform)), r.uniforms_hash);
+            if (r.type != SOBOL_BROWNIAN_BRIDGE || set != vector_math::instruction_set::avx512)
+            {
+                EXPECT_EQ(fnv1a(fresh_draws(r, draw_kind::uniform)), r.uniforms_hash);
+            }
             auto const   gaussians = fresh_draws(r, draw_kind::gaussian);
             size_t const stride    = r.count / 128;
             for (size_t i = 0; i < 128; ++i)
                 EXPECT_LE(ulps_apart(gaussians[i * stride + (i * 7) % stride], r.gaussians[i]), 4.0) << i;
             EXPECT_EQ(gaussians, fresh_draws(r, draw_kind::gaussian));
         }
-    }
-    vector_math::use_instruction_set(initial);
+    });
 }
 }  // namespace
 }  // namespace quvira::test

@@ -1,3 +1,6 @@
+import signal
+import threading
+import time
 import unittest
 import weakref
 
@@ -75,6 +78,51 @@ class DrawTest(unittest.TestCase):
         out = [0.0] * size
         getattr(g, method)(out, size, discard_count)
         return out
+
+
+class LongCallTest(unittest.TestCase):
+    """Skips of any length are jumps; draws and skips leave the interpreter to other threads and to signals."""
+
+    LONGEST_SKIP = 2 ** 64 - 1
+
+    def test_discard_lets_other_threads_run(self):
+        g = generator(random_type.WELL_44497)
+        durations = []
+
+        def skip():
+            for _ in range(4):
+                start = time.perf_counter()
+                g.discard(self.LONGEST_SKIP)
+                durations.append(time.perf_counter() - start)
+
+        worker = threading.Thread(target=skip)
+        worker.start()
+        longest_gap, last = 0.0, time.perf_counter()
+        while worker.is_alive():
+            now = time.perf_counter()
+            longest_gap, last = max(longest_gap, now - last), now
+        worker.join()
+        # Holding the lock through a skip would stall this loop for the whole skip.
+        self.assertLess(longest_gap, min(durations) / 2, (longest_gap, durations))
+
+    def test_signal_interrupts_draws_and_skips(self):
+        def interrupt(signum, frame):
+            raise KeyboardInterrupt
+
+        previous = signal.signal(signal.SIGALRM, interrupt)
+        try:
+            values = [0.0] * (1 << 21)
+            signal.setitimer(signal.ITIMER_REAL, 1e-4)
+            with self.assertRaises(KeyboardInterrupt):
+                generator(random_type.MERSENNE_TWISTER).gaussians(values, len(values), 0)
+            # Interrupted inside the call: nothing was written back.
+            self.assertEqual(values.count(0.0), len(values))
+            signal.setitimer(signal.ITIMER_REAL, 1e-4)
+            with self.assertRaises(KeyboardInterrupt):
+                generator(random_type.WELL_44497).discard(self.LONGEST_SKIP)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, previous)
 
 
 class ErrorTest(unittest.TestCase):

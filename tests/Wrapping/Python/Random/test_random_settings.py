@@ -82,6 +82,15 @@ class PersistenceTest(unittest.TestCase):
             f.write(str(self.settings))
         with self.assertRaisesRegex(ValueError, '"root"'):
             randomSettings.read_from_json(self.path("bare.json"))
+        # Content that is not JSON, or a record of the wrong shape: ValueError naming the file.
+        record = json.loads(str(self.settings))
+        record["seed"] = "many"
+        for name, text in (("broken.json", '{"root": {'), ("typed.json", json.dumps({"root": record}))):
+            with self.subTest(name=name):
+                with open(self.path(name), "w") as f:
+                    f.write(text)
+                with self.assertRaisesRegex(ValueError, name):
+                    randomSettings.read_from_json(self.path(name))
         with open(self.path("short.bin"), "wb") as f:
             f.write(b"\x01\x02")
         with self.assertRaises(ValueError):
