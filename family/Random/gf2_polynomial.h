@@ -18,7 +18,4 @@ struct gf2_polynomial
 // The minimal polynomial of a bit sequence (Berlekamp-Massey), monic, written x^L + ... : a sequence of
 // 2L bits or more fixes a recurrence of order L.
 gf2_polynomial minimal_polynomial(std::vector<uint8_t> const& bits);
-
-// x^k modulo `modulus` (monic, degree >= 1).
-gf2_polynomial power_of_x_modulo(uint64_t k, gf2_polynomial const& modulus);
 }  // namespace quvira::random_detail

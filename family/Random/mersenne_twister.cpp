@@ -17,9 +17,6 @@ inline uint32_t twisted(uint32_t current, uint32_t next, uint32_t distant)
     uint32_t const y = (current & upper) | (next & lower);
     return distant ^ (y >> 1) ^ (matrix & (0U - (y & 1U)));
 }
-
-// Past this many outputs a skip jumps instead of generating (the jump costs about a million outputs).
-constexpr uint64_t jump_threshold = uint64_t{1} << 20;
 }  // namespace
 
 mersenne_twister::mersenne_twister(uint64_t seed)

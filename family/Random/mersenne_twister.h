@@ -60,4 +60,7 @@ private:
     alignas(64) uint32_t x_[n];
     size_t position_ = n;  // the next output is temper(x_[position_]); at n the block is used up
 };
+
+// Moves a window k outputs on by the polynomial jump.
+void jump_window(mersenne_twister::window& window, uint64_t k);
 }  // namespace quvira::random_detail

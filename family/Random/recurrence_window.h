@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Random/linear_jump.h"
 
 namespace quvira::random_detail
 {
+// From this many outputs on a skip jumps instead of generating: a jump costs about as much as generating
+// this many.
+constexpr uint64_t jump_threshold = uint64_t{1} << 18;
+
 // The words of a linear recurrence held in a circular buffer: logical word j is words[(head + j) % N].
 // Two windows add word by word in logical order, whatever their heads.
 template <size_t N>
@@ -44,12 +47,4 @@ struct circular_words
     }
 };
 
-// k steps of a window by the polynomial jump; the characteristic polynomial of each generator is found
-// once, from the outputs of `Window::reference()`.
-template <class Window>
-void jump_window(Window& window, uint64_t k)
-{
-    static gf2_polynomial const phi = characteristic_polynomial(Window::reference(), Window::degree);
-    window                          = polynomial_of_state(power_of_x_modulo(k, phi), window);
-}
 }  // namespace quvira::random_detail

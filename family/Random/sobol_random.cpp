@@ -166,9 +166,11 @@ private:
             for (uint64_t gray = point ^ (point >> 1); gray != 0; gray &= gray - 1)
                 x ^= v[std::countr_zero(gray)];
             double* out = output + c * paths_ - begin;
-            for (size_t p = from; p < to; ++p, ++point)
+            for (size_t p = from;; ++p, ++point)
             {
                 out[p] = open_unit_from_64(x ^ shift);
+                if (p + 1 == to)
+                    break;
                 x ^= v[std::countr_zero(point + 1)];
             }
         }

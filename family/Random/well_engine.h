@@ -123,4 +123,8 @@ public:
 
 using well19937a = well_engine<well19937a_parameters>;
 using well44497a = well_engine<well44497a_parameters>;
+
+// Move a state k outputs on by the polynomial jump.
+void jump_window(well19937a& window, uint64_t k);
+void jump_window(well44497a& window, uint64_t k);
 }  // namespace quvira::random_detail

@@ -32,7 +32,7 @@ public:
     // Skips `count` outputs: long skips by the polynomial jump, short ones by generating.
     void discard(uint64_t count)
     {
-        if (count >= (uint64_t{1} << 20))
+        if (count >= jump_threshold)
             jump(count);
         else
             run(static_cast<size_t>(count), [](size_t, uint32_t) {});

@@ -100,7 +100,7 @@ TEST(linear_jump, FarSkipMatchesRecordedStepping)
 // Through the generator interface, a skip long enough to jump lands where drawing everything lands.
 TEST(linear_jump, LongSkipOfGaussiansIsTheTailOfTheLongerDraw)
 {
-    size_t const k = (size_t{1} << 21) + 12345, n = 700;
+    size_t const k = jump_threshold + 12345, n = 700;
     for (random_type type : {MERSENNE_TWISTER, WELL_19937, WELL_44497})
     {
         SCOPED_TRACE(type);
