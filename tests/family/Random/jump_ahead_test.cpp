@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "Random/characteristic_polynomials.h"
+#include "Random/linear_jump.h"
 #include "Random/mersenne_twister.h"
 #include "Random/seeding.h"
 #include "Random/well_generator.h"
@@ -44,6 +46,41 @@ TEST(mersenne_twister_sequence, EqualsTheStandardEngine)
         for (size_t piece : {1u, 623u, 2u, 1500u, 624u})
             ASSERT_EQ(uniforms_of(fast, piece), uniforms_of_steps(standard, piece)) << seed;
     }
+}
+
+// The stored polynomials have the generators' degrees and annihilate their output bits: the lowest bits
+// s_t of the reference state's outputs satisfy sum_i phi_i s_(t+i) = 0, checked for 64 t at once. For
+// MT19937 Berlekamp-Massey finds the stored polynomial again.
+template <class Window>
+void expect_annihilates(gf2_polynomial const& phi)
+{
+    size_t const n = Window::degree;
+    ASSERT_EQ(phi.degree(), n);
+    Window                state = Window::reference();
+    std::vector<uint64_t> bits((n + 64 * 3) / 64 + 1, 0);
+    for (size_t t = 0; t < n + 64 * 2; ++t)
+        bits[t / 64] |= static_cast<uint64_t>(state.next() & 1U) << (t % 64);
+    auto window = [&](size_t t) {  // s_t .. s_(t+63)
+        uint64_t const low = bits[t / 64] >> (t % 64);
+        return t % 64 == 0 ? low : low | (bits[t / 64 + 1] << (64 - t % 64));
+    };
+    for (size_t start : {size_t{0}, size_t{64}})
+    {
+        uint64_t sum = 0;
+        for (size_t i = 0; i <= n; ++i)
+            if (phi.coefficient(i))
+                sum ^= window(start + i);
+        EXPECT_EQ(sum, 0u) << "from t = " << start;
+    }
+}
+
+TEST(linear_jump, StoredCharacteristicPolynomialsAnnihilateTheOutputs)
+{
+    expect_annihilates<mersenne_twister::window>(mersenne_twister_characteristic());
+    expect_annihilates<well19937a>(well19937a_characteristic());
+    expect_annihilates<well44497a>(well44497a_characteristic());
+    EXPECT_EQ(characteristic_polynomial(mersenne_twister::window::reference(), 19937).words,
+              mersenne_twister_characteristic().words);
 }
 
 // Jumps from the start and from inside a block equal stepping one output at a time.
