@@ -1,4 +1,6 @@
+import faulthandler
 import signal
+import sys
 import threading
 import time
 import unittest
@@ -86,24 +88,31 @@ class LongCallTest(unittest.TestCase):
     LONGEST_SKIP = 2 ** 64 - 1
 
     def test_discard_lets_other_threads_run(self):
-        g = generator(random_type.WELL_44497)
-        durations = []
+        # With the interpreter never asking a running thread to yield, this thread gets the lock back after
+        # its sleeps only because the worker lets go of it inside discard; were it held there, the
+        # watchdog would end the process.
+        g = generator(random_type.MERSENNE_TWISTER)
+        stop, skips = threading.Event(), []
 
         def skip():
-            for _ in range(4):
-                start = time.perf_counter()
+            while not stop.is_set():
                 g.discard(self.LONGEST_SKIP)
-                durations.append(time.perf_counter() - start)
+                skips.append(1)
 
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(1000.0)
+        faulthandler.dump_traceback_later(60, exit=True)
         worker = threading.Thread(target=skip)
-        worker.start()
-        longest_gap, last = 0.0, time.perf_counter()
-        while worker.is_alive():
-            now = time.perf_counter()
-            longest_gap, last = max(longest_gap, now - last), now
-        worker.join()
-        # Holding the lock through a skip would stall this loop for the whole skip.
-        self.assertLess(longest_gap, min(durations) / 2, (longest_gap, durations))
+        try:
+            worker.start()
+            while len(skips) < 5:
+                time.sleep(0.001)
+        finally:
+            stop.set()
+            worker.join()
+            faulthandler.cancel_dump_traceback_later()
+            sys.setswitchinterval(interval)
+        self.assertGreaterEqual(len(skips), 5)
 
     def test_signal_interrupts_draws_and_skips(self):
         def interrupt(signum, frame):
