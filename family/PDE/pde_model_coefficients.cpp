@@ -9,6 +9,11 @@ pde_model_coefficients::pde_model_coefficients(size_t points)
 {
 }
 
+pde_model_coefficients::pde_model_coefficients(std::vector<size_t> const& dimensions, bool shared)
+    : convection_(dimensions), diffusion_(dimensions), reaction_(dimensions), shared_(shared)
+{
+}
+
 pde_model_coefficients::pde_model_coefficients(tensor<double>&& convection, tensor<double>&& diffusion,
                                                tensor<double>&& reaction)
     : convection_(std::move(convection)), diffusion_(std::move(diffusion)), reaction_(std::move(reaction))

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace quvira
+{
+class pde_model_coefficients;
+
+namespace pde_details
+{
+// Finite-difference weights of one axis on a possibly uneven grid: entry j of first[k] and second[k]
+// (k = 0, 1, 2 for the neighbours j - 1, j, j + 1) approximate the first and second derivative at
+// node j to second order. On the two edges the second derivative is zero and the first is one-sided.
+// Node j of the axis lies `stride` values after node j - 1; `blocks` runs of the axis fill the grid.
+struct axis_stencil
+{
+    size_t              size   = 0;
+    size_t              stride = 0;
+    size_t              blocks = 0;
+    std::vector<double> first[3];
+    std::vector<double> second[3];
+};
+
+// Fails unless `set` exists and its three tensors hold `nodes` values each.
+void check_coefficient_set(pde_model_coefficients const* set, size_t axis, size_t nodes, char const* function);
+
+axis_stencil make_stencil(std::vector<double> const& x, size_t stride, size_t nodes);
+
+// The tridiagonal operator of one axis at every node: lower, diagonal and upper weight.
+struct band
+{
+    std::vector<double> lower, diagonal, upper;
+};
+
+void build_band(axis_stencil const& axis, pde_model_coefficients const& coefficients, band& out);
+
+// out += w A u, or w A' u with `transpose`. u and out must not overlap.
+void apply_band(axis_stencil const& axis, band const& A, double w, double const* u, double* out, bool transpose);
+
+// Solves (I - w A) x = rhs, or with A' when `transpose`, line by line along the axis (Thomas). rhs may
+// be x itself; `factors` is room for one value per node.
+void solve_band(axis_stencil const& axis, band const& A, double w, double const* rhs, double* x, double* factors,
+                bool transpose);
+
+// out += w 2 rho sqrt(d_a d_b) d2u/dx_a dx_b on the nodes inside both axes (zero on their edges);
+// axis a must have the shorter stride.
+void apply_mixed(axis_stencil const& a, axis_stencil const& b, double rho, double const* d_a, double const* d_b,
+                 double w, double const* u, double* out);
+}  // namespace pde_details
+}  // namespace quvira
