@@ -4,6 +4,7 @@
 #include "calibration_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
+#include "pde_demo.h"
 #include "persistence_demo.h"
 #include "simulation_demo.h"
 #include "spread_option_demo.h"
@@ -15,7 +16,8 @@
 // term structure beside it,
 // and prices a co-terminal swaption strip in a one-factor model,
 // and simulates an HJM rate with an HJM credit intensity through the simulation manager,
-// and prices CMS spread options.
+// and prices CMS spread options,
+// and prices a bond and an option on it by PDE.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -34,6 +36,8 @@ int main(int argc, char** argv)
         run_simulation_demo(data, std::cout);
         std::cout << "\n";
         run_spread_option_demo(data, std::cout);
+        std::cout << "\n";
+        run_pde_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

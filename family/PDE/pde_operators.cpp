@@ -7,6 +7,7 @@
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "PDE/pde_model_coefficients.h"
+#include "Vectorization/vector_math.h"
 
 namespace quvira::pde_details
 {
@@ -65,11 +66,24 @@ void for_each_node(axis_stencil const& axis, size_t first_j, size_t last_j, F f)
 }
 }  // namespace
 
-void build_band(axis_stencil const& axis, pde_model_coefficients const& coefficients, band& out)
+void fitted_reaction(double const* r, size_t n, double theta, double w, double* out)
+{
+    for (size_t p = 0; p < n; ++p)
+        out[p] = w * r[p];
+    vector_math::expm1(out, out, n);
+    for (size_t p = 0; p < n; ++p)
+    {
+        double const e = out[p], fitted = e / (w * (1.0 + theta * e));
+        out[p]         = std::isfinite(fitted) ? fitted : r[p];
+    }
+}
+
+void build_band(axis_stencil const& axis, pde_model_coefficients const& coefficients, double const* reaction,
+                band& out)
 {
     double const* c = coefficients.convection().data();
     double const* d = coefficients.diffusion().data();
-    double const* r = coefficients.reaction().data();
+    double const* r = reaction != nullptr ? reaction : coefficients.reaction().data();
     double*       lo = out.lower.data();
     double*       di = out.diagonal.data();
     double*       up = out.upper.data();

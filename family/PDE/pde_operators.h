@@ -33,7 +33,14 @@ struct band
     std::vector<double> lower, diagonal, upper;
 };
 
-void build_band(axis_stencil const& axis, pde_model_coefficients const& coefficients, band& out);
+// `reaction` replaces the set's reaction when not null.
+void build_band(axis_stencil const& axis, pde_model_coefficients const& coefficients, double const* reaction,
+                band& out);
+
+// The reaction that makes a theta step of weight w grow a pure reaction r by exactly exp(w r):
+// expm1(w r) / (w (1 + theta expm1(w r))), 2 tanh(w r / 2) / w for Crank-Nicolson; r itself where that
+// is not finite. `out` may be `r`.
+void fitted_reaction(double const* r, size_t n, double theta, double w, double* out);
 
 // out += w A u, or w A' u with `transpose`. u and out must not overlap.
 void apply_band(axis_stencil const& axis, band const& A, double w, double const* u, double* out, bool transpose);

@@ -57,6 +57,11 @@ theta_adi_scheme::theta_adi_scheme(std::shared_ptr<time_grid const> grid,
     y0_.assign(nodes_, 0.0);
     y_.assign(nodes_, 0.0);
     factors_.assign(nodes_, 0.0);
+    if (F == 1)
+    {
+        fitted_explicit_.assign(nodes_, 0.0);
+        fitted_implicit_.assign(nodes_, 0.0);
+    }
 }
 
 void theta_adi_scheme::prepare(size_t i)
@@ -88,8 +93,9 @@ void theta_adi_scheme::prepare(size_t i)
     prepared_  = true;
 }
 
-void theta_adi_scheme::take_coefficients(coefficient_pairs const& coefficients)
+void theta_adi_scheme::take_coefficients(coefficient_pairs const& coefficients, double theta, double w)
 {
+    bool const fit = axes_.size() == 1;
     if (coefficients.size() != axes_.size())
         details::check_fail("advance", kFile, __LINE__,
                             make_check_message(coefficients.size(), " coefficient pairs for ", axes_.size(), " axes"));
@@ -98,11 +104,21 @@ void theta_adi_scheme::take_coefficients(coefficient_pairs const& coefficients)
         auto const& [e, i] = coefficients[a];
         pde_details::check_coefficient_set(e.get(), a, nodes_, "advance");
         pde_details::check_coefficient_set(i.get(), a, nodes_, "advance");
-        pde_details::build_band(axes_[a], *e, explicit_bands_[a]);
+        double* fitted_e = nullptr;
+        double* fitted_i = nullptr;
+        if (fit)
+        {
+            fitted_e = fitted_explicit_.data();
+            fitted_i = fitted_implicit_.data();
+            pde_details::fitted_reaction(e->reaction().data(), nodes_, theta, w, fitted_e);
+            if (i != e)
+                pde_details::fitted_reaction(i->reaction().data(), nodes_, theta, w, fitted_i);
+        }
+        pde_details::build_band(axes_[a], *e, fitted_e, explicit_bands_[a]);
         implicit_[a] = &explicit_bands_[a];
         if (i != e)
         {
-            pde_details::build_band(axes_[a], *i, implicit_bands_[a]);
+            pde_details::build_band(axes_[a], *i, fitted_i, implicit_bands_[a]);
             implicit_[a] = &implicit_bands_[a];
         }
         explicit_diffusion_[a] = e->diffusion().data();
@@ -123,17 +139,13 @@ void theta_adi_scheme::advance(pde_storage* storage, coefficient_pairs const& co
         details::check_fail("advance", kFile, __LINE__,
                             make_check_message("the result holds ", result.size(), " values, not a multiple of the ",
                                                nodes_, " grid nodes"));
-    take_coefficients(coefficients);
+    double const theta = rannacher_ ? 1.0 : value, w = rannacher_ ? 0.5 : 1.0;
+    take_coefficients(coefficients, theta, w);
     for (size_t offset = 0; offset < result.size(); offset += nodes_)
     {
         double* u = result.data() + offset;
-        if (rannacher_)
-        {
-            step(u, 1.0, 0.5);
-            step(u, 1.0, 0.5);
-        }
-        else
-            step(u, value, 1.0);
+        for (int half = 0; half < (rannacher_ ? 2 : 1); ++half)
+            step(u, theta, w);
     }
 }
 
@@ -165,13 +177,15 @@ void theta_adi_scheme::step(double* u, double theta, double w)
         // The transpose of the one-axis backward step below.
         pde_details::solve_band(axes_[0], *implicit_[0], theta * w, u, y, factors_.data(), true);
         std::copy(y, y + nodes_, u);
-        pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, y, u, true);
+        if (theta < 1.0)
+            pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, y, u, true);
         return;
     }
     if (axes_.size() == 1)
     {
         std::copy(u, u + nodes_, y);
-        pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, u, y, false);
+        if (theta < 1.0)
+            pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, u, y, false);
         pde_details::solve_band(axes_[0], *implicit_[0], theta * w, y, y, factors_.data(), false);
         std::copy(y, y + nodes_, u);
         return;

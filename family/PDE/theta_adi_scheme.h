@@ -23,8 +23,9 @@ public:
     size_t nodes() const { return nodes_; }
 
 private:
-    // Builds the bands of every axis from the pairs (once when both members are the same set).
-    void take_coefficients(coefficient_pairs const& coefficients);
+    // Builds the bands of every axis from the pairs (once when both members are the same set). On one
+    // axis the reaction is fitted to the step (theta, weight w) so that a pure reaction grows exactly.
+    void take_coefficients(coefficient_pairs const& coefficients, double theta, double w);
     // One step of weight w (1, or 1/2 for a Rannacher half step) on one result.
     void step(double* u, double theta, double w);
     void douglas_sweeps(double const* u, double theta, double w);
@@ -45,6 +46,6 @@ private:
     std::vector<pde_details::band>        explicit_bands_, implicit_bands_;
     std::vector<pde_details::band const*> implicit_;
     std::vector<double const*>            explicit_diffusion_, implicit_diffusion_;
-    std::vector<double>                   y0_, y_, factors_;
+    std::vector<double>                   y0_, y_, factors_, fitted_explicit_, fitted_implicit_;
 };
 }  // namespace quvira

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Instrument/instrument.h"
+#include "Market/flat_discount_curve.h"
 #include "PDE/pde_model_coefficients.h"
 #include "PDE/pde_scheme.h"
 #include "PDE/pde_storage.h"
@@ -25,7 +26,8 @@ using sets_t  = std::vector<std::shared_ptr<pde_model_coefficients const>>;
 // a one-axis set per factor whose reactions each carry the whole deterministic rate term: it is counted
 // once here, on axis 0.
 inline void hjm_coefficients(model_markovian_hjm const& model, parameter_markovian_hjm const& parameter,
-                             grids_t const& grids, sets_t const& sets, datetime const& t, datetime const& T)
+                             grids_t const& grids, std::shared_ptr<pde_model_coefficients const> const* sets,
+                             datetime const& t, datetime const& T)
 {
     size_t const F = grids.size();
     sets_t       forth, back;
@@ -68,6 +70,30 @@ inline void hjm_coefficients(model_markovian_hjm const& model, parameter_markovi
     }
 }
 
+inline double const flat_rate = 0.03;
+
+inline std::shared_ptr<market_data const> flat_curve()
+{
+    return std::make_shared<flat_discount_curve const>(hjm_test::valuation, flat_rate,
+                                                       std::make_shared<day_count_convention const>());
+}
+
+inline double normal_cdf(double x)
+{
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
+
+// Hull-White price of a European option on the zero-coupon bond (T1, T2) (years) on the flat curve.
+inline double hull_white_option(hjm_test::hull_white const& hw, double T1, double T2, double strike, bool call)
+{
+    double const P1 = std::exp(-flat_rate * T1), P2 = std::exp(-flat_rate * T2);
+    double const B  = -std::expm1(-hw.k * (T2 - T1)) / hw.k;
+    double const v  = hw.s * B * std::sqrt(-std::expm1(-2 * hw.k * T1) / (2 * hw.k));
+    double const h  = std::log(P2 / (P1 * strike)) / v + 0.5 * v;
+    double const w  = call ? 1.0 : -1.0;
+    return w * (P2 * normal_cdf(w * h) - strike * P1 * normal_cdf(w * (h - v)));
+}
+
 // Runs a backward grid as a PDE manager would, with one instrument and the HJM hook.
 inline void solve_backward(pde_scheme& scheme, time_grid const& grid, pde_storage& storage, sets_t const& sets,
                            model_markovian_hjm const& model, parameter_markovian_hjm const& parameter,
@@ -81,9 +107,73 @@ inline void solve_backward(pde_scheme& scheme, time_grid const& grid, pde_storag
     {
         scheme.prepare(i);
         product.pre_step(scheme.from(), market, storage.result());
-        hjm_coefficients(model, parameter, grids, sets, scheme.to(), scheme.from());
+        hjm_coefficients(model, parameter, grids, sets.data(), scheme.to(), scheme.from());
         scheme.advance(&storage, pairs, theta);
         product.post_step(scheme.to(), market, nullptr, storage.result());
     }
 }
+// A PDE problem on the HJM model whose simulation dates are the time grid's, as the hook needs.
+struct hjm_problem
+{
+    std::unique_ptr<parameter_markovian_hjm> parameter;
+    std::shared_ptr<time_grid const>         grid;
+    std::unique_ptr<model_markovian_hjm>     model;
+    grids_t                                  axes;
+    sets_t                                   sets;
+    std::shared_ptr<pde_scheme>              scheme;
+
+    // One axis per factor, nodes points over +-6 standard deviations of the factor's state at the end;
+    // with `width` > 0 concentrated around 0 on that scale.
+    hjm_problem(std::vector<double> const& decays, std::vector<double> const& volatilities, double rho,
+                std::vector<double> const& event_years, double steps_per_year, size_t nodes,
+                time_grid_direction_type direction = TIME_GRID_BACKWARD, bool rannacher = true,
+                pde_scheme_type type = DOUGLAS_ADI, double width = 0.0)
+        : parameter(hjm_test::constant_parameter(decays, volatilities, rho))
+    {
+        time_grid_config const config(TIME_GRID_UNIFORM, direction, false, 365.0 / steps_per_year, 0, 0.0);
+        grid  = std::make_shared<time_grid const>(config, hjm_test::valuation, hjm_test::at(event_years.back()), hjm_test::dates(event_years),
+                                                 std::vector<datetime>{});
+        model = std::make_unique<model_markovian_hjm>(*parameter, hjm_test::valuation, grid->dates(), false,
+                                                      std::vector<datetime>{});
+        std::vector<size_t> dimensions;
+        for (size_t i = 0; i < decays.size(); ++i)
+        {
+            double const sd = 6.0 * std::sqrt(hjm_test::hull_white{decays[i], volatilities[i]}.variance(event_years.back()));
+            axes.push_back(std::make_shared<space_grid const>(width > 0.0 ? space_grid::concentrated(nodes, -sd, sd, 0.0, width)
+                                                                          : space_grid::uniform(nodes, -sd, sd)));
+            dimensions.insert(dimensions.begin(), nodes);
+        }
+        for (size_t i = 0; i < decays.size(); ++i)
+            sets.push_back(std::make_shared<pde_model_coefficients const>(dimensions, false));
+        matrix<double> correlation(decays.size(), decays.size(), rho);
+        for (size_t i = 0; i < decays.size(); ++i)
+            correlation(i, i) = 1.0;
+        scheme = pde_scheme::create_scheme(grid, axes, sets, {}, {}, type, rannacher, correlation);
+    }
+
+    size_t centre() const
+    {
+        size_t p = 0, stride = 1;
+        for (auto const& a : axes)
+        {
+            p += stride * (a->size() / 2);
+            stride *= a->size();
+        }
+        return p;
+    }
+
+    // Backward values of `product` (results one after the other) at the valuation date.
+    pde_storage solve(instrument const& product, instrument::market_data_list const& market = {}, double theta = 0.5)
+    {
+        std::vector<size_t> shape;
+        for (auto const& a : axes)
+            shape.insert(shape.begin(), a->size());
+        if (product.number_of_results() > 1)
+            shape.insert(shape.begin(), product.number_of_results());
+        pde_storage storage(1, product.number_of_results(), shape);
+        solve_backward(*scheme, *grid, storage, sets, *model, *parameter, axes, product, market, theta);
+        return storage;
+    }
+};
+
 }  // namespace quvira::pde_test

@@ -4,7 +4,6 @@
 
 #include "Instrument/zero_coupon_bond.h"
 #include "Instrument/zero_coupon_bond_option.h"
-#include "Market/flat_discount_curve.h"
 #include "hjm_pde_support.h"
 
 namespace quvira
@@ -14,92 +13,7 @@ using namespace pde_test;
 
 namespace
 {
-double const rate = 0.03;
-
-double normal_cdf(double x)
-{
-    return 0.5 * std::erfc(-x / std::sqrt(2.0));
-}
-
-// A PDE problem on the HJM model whose simulation dates are the time grid's, as the hook needs.
-struct hjm_problem
-{
-    std::unique_ptr<parameter_markovian_hjm> parameter;
-    std::shared_ptr<time_grid const>         grid;
-    std::unique_ptr<model_markovian_hjm>     model;
-    grids_t                                  axes;
-    sets_t                                   sets;
-    std::shared_ptr<pde_scheme>              scheme;
-
-    // One axis per factor, nodes points over +-6 standard deviations of the factor's state at the end;
-    // with `width` > 0 concentrated around 0 on that scale.
-    hjm_problem(std::vector<double> const& decays, std::vector<double> const& volatilities, double rho,
-                std::vector<double> const& event_years, double steps_per_year, size_t nodes,
-                time_grid_direction_type direction = TIME_GRID_BACKWARD, bool rannacher = true,
-                pde_scheme_type type = DOUGLAS_ADI, double width = 0.0)
-        : parameter(constant_parameter(decays, volatilities, rho))
-    {
-        time_grid_config const config(TIME_GRID_UNIFORM, direction, false, 365.0 / steps_per_year, 0, 0.0);
-        grid  = std::make_shared<time_grid const>(config, valuation, at(event_years.back()), dates(event_years),
-                                                 std::vector<datetime>{});
-        model = std::make_unique<model_markovian_hjm>(*parameter, valuation, grid->dates(), false,
-                                                      std::vector<datetime>{});
-        std::vector<size_t> dimensions;
-        for (size_t i = 0; i < decays.size(); ++i)
-        {
-            double const sd = 6.0 * std::sqrt(hull_white{decays[i], volatilities[i]}.variance(event_years.back()));
-            axes.push_back(std::make_shared<space_grid const>(width > 0.0 ? space_grid::concentrated(nodes, -sd, sd, 0.0, width)
-                                                                          : space_grid::uniform(nodes, -sd, sd)));
-            dimensions.insert(dimensions.begin(), nodes);
-        }
-        for (size_t i = 0; i < decays.size(); ++i)
-            sets.push_back(std::make_shared<pde_model_coefficients const>(dimensions, false));
-        matrix<double> correlation(decays.size(), decays.size(), rho);
-        for (size_t i = 0; i < decays.size(); ++i)
-            correlation(i, i) = 1.0;
-        scheme = pde_scheme::create_scheme(grid, axes, sets, {}, {}, type, rannacher, correlation);
-    }
-
-    size_t centre() const
-    {
-        size_t p = 0, stride = 1;
-        for (auto const& a : axes)
-        {
-            p += stride * (a->size() / 2);
-            stride *= a->size();
-        }
-        return p;
-    }
-
-    // Backward values of `product` (results one after the other) at the valuation date.
-    pde_storage solve(instrument const& product, instrument::market_data_list const& market = {}, double theta = 0.5)
-    {
-        std::vector<size_t> shape;
-        for (auto const& a : axes)
-            shape.insert(shape.begin(), a->size());
-        if (product.number_of_results() > 1)
-            shape.insert(shape.begin(), product.number_of_results());
-        pde_storage storage(1, product.number_of_results(), shape);
-        solve_backward(*scheme, *grid, storage, sets, *model, *parameter, axes, product, market, theta);
-        return storage;
-    }
-};
-
-std::shared_ptr<market_data const> flat_curve()
-{
-    return std::make_shared<flat_discount_curve const>(valuation, rate, std::make_shared<day_count_convention const>());
-}
-
-// Hull-White price of a European option on the zero-coupon bond (T1, T2) on a flat curve.
-double hull_white_option(hull_white const& hw, double T1, double T2, double strike, bool call)
-{
-    double const P1 = std::exp(-rate * T1), P2 = std::exp(-rate * T2);
-    double const B  = -std::expm1(-hw.k * (T2 - T1)) / hw.k;
-    double const v  = hw.s * B * std::sqrt(-std::expm1(-2 * hw.k * T1) / (2 * hw.k));
-    double const h  = std::log(P2 / (P1 * strike)) / v + 0.5 * v;
-    double const w  = call ? 1.0 : -1.0;
-    return w * (P2 * normal_cdf(w * h) - strike * P1 * normal_cdf(w * (h - v)));
-}
+double const rate = flat_rate;
 
 // Relative error of the PDE price of the option on the bond (1y, 3y) whose exercise boundary lies on
 // node `node` of the axis counted from the centre (that is how the strike is chosen: from the hook's
@@ -170,7 +84,7 @@ TEST(pde_scheme_hjm, forward_state_prices_are_dual_to_the_backward_values)
     {
         forward.scheme->prepare(i);
         ASSERT_LT(forward.scheme->from(), forward.scheme->to());
-        hjm_coefficients(*forward.model, *forward.parameter, forward.axes, forward.sets, forward.scheme->from(),
+        hjm_coefficients(*forward.model, *forward.parameter, forward.axes, forward.sets.data(), forward.scheme->from(),
                          forward.scheme->to());
         forward.scheme->advance(&density, pairs, 0.5);
     }

@@ -17,7 +17,7 @@ using testing::expect_error;
 namespace
 {
 datetime const t0{45000.0};
-double const   R = -0.1;  // reaction of every step
+double const   D = 0.1;  // diffusion of every step, on nodes 0, 0.5, 1
 
 using axes_t = std::vector<std::shared_ptr<space_grid const>>;
 using sets_t = std::vector<std::shared_ptr<pde_model_coefficients const>>;
@@ -34,12 +34,13 @@ axes_t line(size_t n = 3)
 }
 }  // namespace
 
-// With a pure reaction every node scales by the step's growth factor: Crank-Nicolson's (1 + R/2)/(1 - R/2)
-// or, for a Rannacher step, two implicit half steps' 1/(1 - R/2)^2. Which steps are which follows the
-// events (days 0, 3, 6) in the walk's direction; both results of the storage are stepped alike.
+// With diffusion alone on three nodes the middle one evolves by itself (the edges have no second
+// derivative, and forward it gives mass to them but takes none): Crank-Nicolson scales it by
+// (1 - 4D)/(1 + 4D), a Rannacher step's two implicit half steps by 1/(1 + 4D)^2. Which steps are which
+// follows the events (days 0, 3, 6) in the walk's direction; both results of the storage are stepped alike.
 TEST(pde_scheme_steps, rannacher_steps_follow_the_kinks_in_the_walks_direction)
 {
-    double const cn = (1 + R / 2) / (1 - R / 2), rannacher = 1 / ((1 - R / 2) * (1 - R / 2));
+    double const cn = (1 - 4 * D) / (1 + 4 * D), rannacher = 1 / ((1 + 4 * D) * (1 + 4 * D));
     struct
     {
         time_grid_direction_type direction;
@@ -56,12 +57,12 @@ TEST(pde_scheme_steps, rannacher_steps_follow_the_kinks_in_the_walks_direction)
     {
         auto const grid = six_days(c.direction);
         sets_t     sets = {std::make_shared<pde_model_coefficients const>(std::vector<size_t>{3}, false)};
-        sets[0]->reaction().fill(R);
+        sets[0]->diffusion().fill(D);
         auto const  scheme = pde_scheme::create_scheme(grid, line(), sets, c.sizes, c.flags, DOUGLAS_ADI, c.on,
                                                        matrix<double>{});
         pde_storage storage(1, 2, {2, 3});
-        std::fill_n(storage.result().data(), 3, 1.0);
-        std::fill_n(storage.result().data() + 3, 3, 2.0);
+        storage.result()[1] = 1.0;
+        storage.result()[4] = 2.0;
         bool const forward = c.direction == TIME_GRID_FORWARD;
         for (size_t k = 0; k < 6; ++k)
         {
@@ -69,24 +70,34 @@ TEST(pde_scheme_steps, rannacher_steps_follow_the_kinks_in_the_walks_direction)
             scheme->prepare(i);
             EXPECT_EQ(scheme->from(), grid->date(i));
             EXPECT_EQ(scheme->to(), grid->date(forward ? i + 1 : i - 1));
-            double const before = storage.result()[0];
+            double const before = storage.result()[1];
             scheme->advance(&storage, {{sets[0], sets[0]}}, 0.5);
             double const factor = c.pattern[k] == 'R' ? rannacher : cn;
-            for (size_t p = 0; p < 6; ++p)
-                EXPECT_NEAR(storage.result()[p], (p < 3 ? 1.0 : 2.0) * before * factor, 1e-15) << c.pattern << k;
+            EXPECT_NEAR(storage.result()[1], before * factor, 1e-15) << c.pattern << k;
+            EXPECT_NEAR(storage.result()[4], 2 * before * factor, 1e-15) << c.pattern << k;
         }
     }
 
-    // The value is theta: 1 is the implicit step.
+    // The value is theta: 1 is the implicit step. On one axis a pure reaction R grows by exp(R) exactly,
+    // whatever the step.
     auto const grid = six_days(TIME_GRID_BACKWARD);
     sets_t     sets = {std::make_shared<pde_model_coefficients const>(3)};
-    sets[0]->reaction().fill(R);
-    auto        scheme = pde_scheme::create_scheme(grid, line(), sets, {}, {}, DOUGLAS_ADI, false, matrix<double>{});
+    sets[0]->diffusion().fill(D);
+    auto        scheme = pde_scheme::create_scheme(grid, line(), sets, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
     pde_storage storage(1, 1, {3});
-    storage.result().fill(1.0);
+    storage.result()[1] = 1.0;
     scheme->prepare(4);
     scheme->advance(&storage, {{sets[0], sets[0]}}, 1.0);
-    EXPECT_NEAR(storage.result()[1], 1 / (1 - R), 1e-15);
+    EXPECT_NEAR(storage.result()[1], 1 / (1 + 8 * D), 1e-15);
+    sets[0]->diffusion().fill(0.0);
+    sets[0]->reaction().fill(-0.3);
+    storage.result().fill(1.0);
+    for (size_t i : {6, 3})  // a Rannacher step and a Crank-Nicolson step
+    {
+        scheme->prepare(i);
+        scheme->advance(&storage, {{sets[0], sets[0]}}, 0.5);
+    }
+    EXPECT_NEAR(storage.result()[2], std::exp(-0.6), 1e-15);
 }
 
 TEST(pde_scheme_steps, bad_arguments_fail_clearly)

@@ -1,0 +1,163 @@
+#include "pde_demo.h"
+
+#include <cmath>
+#include <iomanip>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Instrument/zero_coupon_bond.h"
+#include "Instrument/zero_coupon_bond_option.h"
+#include "Market/flat_discount_curve.h"
+#include "PDE/pde_model_coefficients.h"
+#include "PDE/space_grid.h"
+#include "PDE/time_grid.h"
+#include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/common/pde_manager.h"
+#include "Zivuzevad/diffusion/common/diffusion.h"
+#include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+
+namespace
+{
+using namespace quvira;
+
+double const rate = 0.03;  // the flat initial curve
+
+// The caller's own diffusion that a PDE run needs: the library's diffusions give no coefficients. It
+// forwards to the one-factor model's hook and takes the mean of its answers for (t, T) and, reversed,
+// (T, t): the hook reads the model at its first date, so the mean is centred on the step (second order),
+// and the reversed answer's diffusion is the variance of the step itself.
+class hjm_pde_diffusion : public diffusion
+{
+public:
+    hjm_pde_diffusion(model_markovian_hjm const& model, std::shared_ptr<space_grid const> axis,
+                      std::shared_ptr<discount_curve const> curve)
+        : diffusion(model.model_dates()), model_(model), axis_(std::move(axis)), curve_(std::move(curve)),
+          reversed_(std::make_shared<pde_model_coefficients const>(axis_->size()))
+    {
+    }
+
+    void states_initialize(matrix<double>& states) const override { states.fill(0.0); }
+    void propagate(matrix<double>&, matrix<double>&, size_t, matrix<double> const&, change_of_measure const&) const override {}
+    size_t number_of_states() const override { return 1; }
+    size_t number_of_factors() const override { return 1; }
+    std::shared_ptr<market_data const> create_market_data(std::shared_ptr<diffusion const> const&, matrix<double>&&,
+                                                          matrix<double>&&, market_data_list const&,
+                                                          std::shared_ptr<void const> const&) const override
+    {
+        return curve_;
+    }
+
+    void coefficients(std::shared_ptr<pde_model_coefficients const>* sets, datetime const& t,
+                      datetime const& T) const override
+    {
+        model_.coefficients(sets, &axis_, t, T);
+        std::shared_ptr<pde_model_coefficients const> reversed = reversed_;
+        model_.coefficients(&reversed, &axis_, T, t);
+        tensor<double>&       reaction = sets[0]->reaction();
+        tensor<double> const& back     = reversed_->reaction();
+        for (size_t p = 0; p < reaction.size(); ++p)
+            reaction[p] = 0.5 * (reaction[p] - back[p]);
+        sets[0]->diffusion() = reversed_->diffusion();
+    }
+
+private:
+    model_markovian_hjm const&                    model_;
+    std::shared_ptr<space_grid const>             axis_;
+    std::shared_ptr<discount_curve const>         curve_;
+    std::shared_ptr<pde_model_coefficients const> reversed_;
+};
+
+double normal_cdf(double x)
+{
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
+
+// Hull-White call on the bond (T1, T2), years, on the flat curve.
+double hull_white_call(double k, double s, double T1, double T2, double strike)
+{
+    double const P1 = std::exp(-rate * T1), P2 = std::exp(-rate * T2);
+    double const v  = s * -std::expm1(-k * (T2 - T1)) / k * std::sqrt(-std::expm1(-2 * k * T1) / (2 * k));
+    double const h  = std::log(P2 / (P1 * strike)) / v + 0.5 * v;
+    return P2 * normal_cdf(h) - strike * P1 * normal_cdf(h - v);
+}
+
+struct estimate
+{
+    double mean, error;
+};
+
+// Monte Carlo to T1 in one exact step: the deflator times the bond's conditional price, and the call.
+std::pair<estimate, estimate> monte_carlo(parameter_markovian_hjm const& parameter, datetime const& valuation,
+                                          datetime const& T1, datetime const& T2, double strike, size_t paths)
+{
+    model_markovian_hjm const model(parameter, valuation, {valuation, T1}, false, {});
+    std::mt19937_64           engine(20261216);
+    std::normal_distribution  normal;
+    matrix<double>            normals(1, paths), previous, states(2, paths);
+    for (size_t p = 0; p < paths; ++p)
+        normals(0, p) = normal(engine);
+    model.propagate(change_of_measure(), 1, normals, previous, states);
+    vector<double> log_bond(paths);
+    model.conditional_price(states, T1, T2, log_bond);
+
+    double const P1 = std::exp(-rate * (T1 - valuation) / 365.0), P12 = std::exp(-rate * (T2 - T1) / 365.0);
+    double       sums[2] = {0, 0}, squares[2] = {0, 0};
+    for (size_t p = 0; p < paths; ++p)
+    {
+        double const deflator = P1 * std::exp(-states(1, p));
+        double const bond     = P12 * std::exp(log_bond[p]);
+        double const v[2]     = {deflator * bond, deflator * std::max(bond - strike, 0.0)};
+        for (int i = 0; i < 2; ++i)
+        {
+            sums[i] += v[i];
+            squares[i] += v[i] * v[i];
+        }
+    }
+    auto const stats = [&](int i) {
+        double const mean = sums[i] / paths;
+        return estimate{mean, std::sqrt((squares[i] / paths - mean * mean) / paths)};
+    };
+    return {stats(0), stats(1)};
+}
+}  // namespace
+
+void run_pde_demo(std::string const& data, std::ostream& out)
+{
+    auto const     parameter = parameter_markovian_hjm::read_from_json(data + "/hull_white_one_factor.json");
+    double const   k = parameter->decays()(0, 0), s = parameter->volatilities()(0, 0);
+    datetime const valuation = parameter->decays_dates().front();
+    datetime const T1 = valuation + 365.0, T2 = valuation + 3 * 365.0;
+    double const   strike = std::exp(-rate * 2.0);
+    auto const     curve  = std::make_shared<flat_discount_curve const>(valuation, rate, parameter->day_convention());
+
+    // Backward from 3y through the expiry, 50 steps a year; 401 nodes over +-6 standard deviations of the
+    // state, concentrated around today's state on the scale of its spread at expiry.
+    auto const grid = std::make_shared<time_grid const>(
+        time_grid_config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, false, 365.0 / 50, 0, 0.0), valuation, T2,
+        std::vector<datetime>{T1}, std::vector<datetime>{});
+    model_markovian_hjm const model(*parameter, valuation, grid->dates(), false, {});
+    double const sd_end = s * std::sqrt(std::expm1(2 * k * 3) / (2 * k)), sd_expiry = s * std::sqrt(std::expm1(2 * k) / (2 * k));
+    auto const axis = std::make_shared<space_grid const>(space_grid::concentrated(401, -6 * sd_end, 6 * sd_end, 0.0, sd_expiry));
+
+    std::vector<std::shared_ptr<diffusion const>> diffusions = {std::make_shared<hjm_pde_diffusion>(model, axis, curve)};
+    std::vector<size_t> const                     node       = {200};
+    pde_manager manager(diffusions, grid, node, {axis}, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
+    manager.run({std::make_shared<zero_coupon_bond_option const>(T1, T2, strike, true)},
+                std::vector<double>(grid->size(), 0.5), {});
+    std::vector<double> pv(2);
+    manager.pv(pv);
+    double const pde_bond = std::exp(-rate * 3.0) * pv[0], pde_call = std::exp(-rate) * pv[1];
+
+    auto const [mc_bond, mc_call] = monte_carlo(*parameter, valuation, T1, T2, strike, 200000);
+
+    out << std::defaultfloat << std::setprecision(6) << "PDE pricing, one-factor HJM (speed " << k << ", volatility " << s << "), flat " << rate * 100
+        << "% curve; " << grid->size() - 1 << " Crank-Nicolson steps x " << axis->size() << " nodes\n"
+        << std::fixed << std::setprecision(7)
+        << "                     PDE          Monte Carlo (200000 paths)   closed form\n"
+        << "  bond 3y            " << pde_bond << "    " << mc_bond.mean << " +- " << mc_bond.error << "    "
+        << std::exp(-rate * 3.0) << "\n"
+        << "  call 1y on 3y bond " << pde_call << "    " << mc_call.mean << " +- " << mc_call.error << "    "
+        << hull_white_call(k, s, 1.0, 3.0, strike) << "   (strike " << strike << ")\n";
+}
