@@ -112,6 +112,7 @@ inline void solve_backward(pde_scheme& scheme, time_grid const& grid, pde_storag
         product.post_step(scheme.to(), market, nullptr, storage.result());
     }
 }
+
 // A PDE problem on the HJM model whose simulation dates are the time grid's, as the hook needs.
 struct hjm_problem
 {
@@ -131,16 +132,17 @@ struct hjm_problem
         : parameter(hjm_test::constant_parameter(decays, volatilities, rho))
     {
         time_grid_config const config(TIME_GRID_UNIFORM, direction, false, 365.0 / steps_per_year, 0, 0.0);
-        grid  = std::make_shared<time_grid const>(config, hjm_test::valuation, hjm_test::at(event_years.back()), hjm_test::dates(event_years),
-                                                 std::vector<datetime>{});
+        grid = std::make_shared<time_grid const>(config, hjm_test::valuation, hjm_test::at(event_years.back()),
+                                                 hjm_test::dates(event_years), std::vector<datetime>{});
         model = std::make_unique<model_markovian_hjm>(*parameter, hjm_test::valuation, grid->dates(), false,
                                                       std::vector<datetime>{});
         std::vector<size_t> dimensions;
         for (size_t i = 0; i < decays.size(); ++i)
         {
-            double const sd = 6.0 * std::sqrt(hjm_test::hull_white{decays[i], volatilities[i]}.variance(event_years.back()));
-            axes.push_back(std::make_shared<space_grid const>(width > 0.0 ? space_grid::concentrated(nodes, -sd, sd, 0.0, width)
-                                                                          : space_grid::uniform(nodes, -sd, sd)));
+            hjm_test::hull_white const factor{decays[i], volatilities[i]};
+            double const               sd = 6.0 * std::sqrt(factor.variance(event_years.back()));
+            axes.push_back(std::make_shared<space_grid const>(
+                width > 0.0 ? space_grid::concentrated(nodes, -sd, sd, 0.0, width) : space_grid::uniform(nodes, -sd, sd)));
             dimensions.insert(dimensions.begin(), nodes);
         }
         for (size_t i = 0; i < decays.size(); ++i)
@@ -175,5 +177,4 @@ struct hjm_problem
         return storage;
     }
 };
-
 }  // namespace quvira::pde_test

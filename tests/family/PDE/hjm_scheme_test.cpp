@@ -100,18 +100,18 @@ TEST(pde_scheme_hjm, forward_state_prices_are_dual_to_the_backward_values)
 TEST(pde_scheme_hjm, two_factor_bond_with_correlated_factors)
 {
     for (auto [type, rho] : {std::pair{DOUGLAS_ADI, -0.7}, std::pair{CRAIG_SNEYD_ADI, 0.5}})
+    {
+        hjm_problem problem({0.05, 0.6}, {0.01, 0.012}, rho, {5}, 20, 81, TIME_GRID_BACKWARD, true, type);
+        pde_storage values = problem.solve(zero_coupon_bond(at(5)));
+        EXPECT_NEAR(values.result()[problem.centre()], 1.0, 1e-4) << type << " " << rho;
+        for (auto [j0, j1] : {std::pair<size_t, size_t>{33, 40}, {46, 36}, {40, 48}})
         {
-            hjm_problem problem({0.05, 0.6}, {0.01, 0.012}, rho, {5}, 20, 81, TIME_GRID_BACKWARD, true, type);
-            pde_storage values = problem.solve(zero_coupon_bond(at(5)));
-            EXPECT_NEAR(values.result()[problem.centre()], 1.0, 1e-4) << type << " " << rho;
-            for (auto [j0, j1] : {std::pair<size_t, size_t>{33, 40}, {46, 36}, {40, 48}})
-            {
-                grids_t const point = {std::make_shared<space_grid const>(std::vector<double>{problem.axes[0]->axis()[j0]}),
-                                       std::make_shared<space_grid const>(std::vector<double>{problem.axes[1]->axis()[j1]})};
-                double        price = 0.0;
-                problem.model->conditional_price(&price, point.data(), at(0), at(5));
-                EXPECT_NEAR(values.result()[j1 * 81 + j0] / std::exp(price), 1.0, 1e-4) << type << " " << rho;
-            }
+            grids_t const point = {std::make_shared<space_grid const>(std::vector<double>{problem.axes[0]->axis()[j0]}),
+                                   std::make_shared<space_grid const>(std::vector<double>{problem.axes[1]->axis()[j1]})};
+            double        price = 0.0;
+            problem.model->conditional_price(&price, point.data(), at(0), at(5));
+            EXPECT_NEAR(values.result()[j1 * 81 + j0] / std::exp(price), 1.0, 1e-4) << type << " " << rho;
         }
+    }
 }
 }  // namespace quvira
