@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calibration_demo.h"
+#include "credit_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
 #include "pde_demo.h"
@@ -18,6 +19,7 @@
 // and simulates an HJM rate with an HJM credit intensity through the simulation manager,
 // and prices CMS spread options,
 // and prices a bond and an option on it by PDE.
+// and prices CMS spread options, and calibrates Black-Karasinski credit levels to a survival curve.
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
         run_spread_option_demo(data, std::cout);
         std::cout << "\n";
         run_pde_demo(data, std::cout);
+        std::cout << "\n";
+        run_credit_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

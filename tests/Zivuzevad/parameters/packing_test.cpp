@@ -8,13 +8,6 @@
 
 namespace quvira
 {
-// Stands in for the credit calibration, the one writer of the levels, to change their count.
-class calibration_credit_black_karasinski
-{
-public:
-    static std::vector<double>& levels(parameter_black_karasinski& p) { return p.levels_parameter_; }
-};
-
 namespace
 {
 using namespace testing;
@@ -121,17 +114,6 @@ TEST(ParameterPacking, ResizedBlockFailsBeforeTouchingAnything)
                    {"set_state_parameters", "Zivuzevad/parameters/parameter_extended_cir", 208, message});
     EXPECT_EQ(values(p.mean_reversion_speeds()), (std::vector<double>{1, 9}));
 
-    parameter_black_karasinski bk(hjm(1, 1, 1), {0.1}, dates(1), 1, 1);
-    calibration_credit_black_karasinski::levels(bk).push_back(0.2);
-    std::vector<double> state = {-1.0, -2.0, -3.0};
-    std::string const   bk_message = "Expected offset == state_parameters_size() to be true, but got false.  expect "
-                                     "size parameter 3 while provided 4";
-    expect_failure([&] { bk.get_state_parameters(state.data()); },
-                   {"get_state_parameters", "Zivuzevad/parameters/parameter_black_karasinski", 117, bk_message});
-    EXPECT_EQ(state, (std::vector<double>{-1.0, -2.0, -3.0}));
-    expect_failure([&] { bk.set_state_parameters(state.data()); },
-                   {"set_state_parameters", "Zivuzevad/parameters/parameter_black_karasinski", 136, bk_message});
-    EXPECT_EQ(bk.decay(), 1.0);
 }
 
 TEST(ParameterPacking, BlackKarasinskiAccessors)

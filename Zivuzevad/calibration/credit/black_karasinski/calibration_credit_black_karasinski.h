@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Util/datetime.h"
+#include "Vectorization/matrix.h"
+#include "Vectorization/vector.h"
+#include "Zivuzevad/export.h"
+
+namespace quvira
+{
+class calibration_black_karasinski_settings;
+class model_markovian_hjm;
+class parameter_black_karasinski;
+class parameter_markovian_hjm;
+class survival_curve;
+
+// Bootstraps the levels of a one-factor Black-Karasinski intensity to a survival curve: for each level date after the
+// valuation date, in order, the level of the interval ending there is searched (Brent, on the PDE solver's price) so
+// that the model's survival probability to that date matches the curve's. With rate parameters and
+// `use_adjustement`, the intensity state is shifted by the drift its correlation with the HJM rate factors implies
+// (one correlation per rate factor). Writes the caller's parameter in place; immutable itself.
+class ZIVUZEVAD_EXPORT calibration_credit_black_karasinski
+{
+public:
+    calibration_credit_black_karasinski(datetime const&                                              valuation_date,
+                                        std::shared_ptr<survival_curve const> const&                 survival_curve,
+                                        std::shared_ptr<calibration_black_karasinski_settings const> const& settings,
+                                        std::shared_ptr<parameter_markovian_hjm const> const&        ir_parameters,
+                                        matrix<double> const&                                        correlation);
+
+    // The levels of `parameter` from the first level date after the valuation date on: each one the root found (a
+    // level that already fits within the tolerance stays), the last one equal to the one before. The first level
+    // date must not be after the valuation date and there must be two at least. A failed search ends with
+    // " black karasinski model not calibrated." and keeps the levels calibrated before it.
+    void calibrate_level(parameter_black_karasinski& parameter) const;
+
+private:
+    datetime                                                     valuation_date_;
+    std::shared_ptr<survival_curve const>                        survival_curve_;
+    std::shared_ptr<calibration_black_karasinski_settings const> settings_;
+    std::shared_ptr<parameter_markovian_hjm const>               ir_parameters_;
+    matrix<double>                                               correlation_credit_ir_;
+};
+
+// The credit state's shift per grid date at `date`: the running sum over grid intervals r of
+// C_r (sum_k rho_k P_k S(r, k) - sum_k rho_k M(r, k)), C the credit volatilities per grid date, P the rate model's
+// integral decay at `date`, S and M its incremental volatility tables. Zeros without a rate model or adjustments.
+ZIVUZEVAD_EXPORT std::vector<double> credit_ir_adjustments(datetime const& date, bool use_adjustement,
+                                          std::vector<datetime> const&                grid_dates,
+                                          std::unique_ptr<model_markovian_hjm> const& ir_model,
+                                          matrix<double> const& credit_volatilities, vector<double> const& correlations,
+                                          vector<double>& work);
+}  // namespace quvira
