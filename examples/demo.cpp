@@ -12,14 +12,7 @@
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
-// Reads the records under examples/data (or the folder given as first argument), prints them, then runs
-// the HJM model on the parameter set with the configured generator, and calibrates an equity volatility
-// term structure beside it,
-// and prices a co-terminal swaption strip in a one-factor model,
-// and simulates an HJM rate with an HJM credit intensity through the simulation manager,
-// and prices CMS spread options,
-// and prices a bond and an option on it by PDE.
-// and prices CMS spread options, and calibrates Black-Karasinski credit levels to a survival curve.
+// Runs each topic's demo in turn on the records under examples/data (or the folder given as first argument).
 int main(int argc, char** argv)
 {
     std::string const data = argc > 1 ? argv[1] : ZIV_EXAMPLES_DATA;
