@@ -144,10 +144,11 @@ void solve_band(axis_stencil const& axis, band const& A, double w, double const*
 }
 
 void apply_mixed(axis_stencil const& a, axis_stencil const& b, double rho, double const* d_a, double const* d_b,
-                 double w, double const* u, double* out)
+                 double w, double const* u, double* out, bool transpose)
 {
-    size_t const sa = a.stride, sb = b.stride;
-    size_t const middle = sb / (a.size * sa);  // runs of axis a inside one step of axis b
+    size_t const         sa = a.stride, sb = b.stride;
+    size_t const         middle = sb / (a.size * sa);  // runs of axis a inside one step of axis b
+    std::ptrdiff_t const da = static_cast<std::ptrdiff_t>(sa), db = static_cast<std::ptrdiff_t>(sb);
     for (size_t ob = 0; ob < b.blocks; ++ob)
         for (size_t jb = 1; jb + 1 < b.size; ++jb)
             for (size_t m = 0; m < middle; ++m)
@@ -156,13 +157,20 @@ void apply_mixed(axis_stencil const& a, axis_stencil const& b, double rho, doubl
                     size_t const base = ob * b.size * sb + jb * sb + m * a.size * sa + ja * sa;
                     for (size_t p = base; p < base + sa; ++p)
                     {
-                        double const* centre = u + p;
-                        double        sum    = 0.0;
+                        double const scale = w * 2.0 * rho * std::sqrt(std::max(d_a[p] * d_b[p], 0.0));
+                        double       sum   = 0.0;
                         for (std::ptrdiff_t kb = -1; kb <= 1; ++kb)
                             for (std::ptrdiff_t ka = -1; ka <= 1; ++ka)
-                                sum += b.first[kb + 1][jb] * a.first[ka + 1][ja] *
-                                       centre[ka * static_cast<std::ptrdiff_t>(sa) + kb * static_cast<std::ptrdiff_t>(sb)];
-                        out[p] += w * 2.0 * rho * std::sqrt(std::max(d_a[p] * d_b[p], 0.0)) * sum;
+                            {
+                                double const         weight = scale * b.first[kb + 1][jb] * a.first[ka + 1][ja];
+                                std::ptrdiff_t const offset = ka * da + kb * db;
+                                if (transpose)
+                                    out[static_cast<std::ptrdiff_t>(p) + offset] += weight * u[p];
+                                else
+                                    sum += weight * u[static_cast<std::ptrdiff_t>(p) + offset];
+                            }
+                        if (!transpose)
+                            out[p] += sum;
                     }
                 }
 }

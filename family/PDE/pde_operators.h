@@ -50,9 +50,9 @@ void apply_band(axis_stencil const& axis, band const& A, double w, double const*
 void solve_band(axis_stencil const& axis, band const& A, double w, double const* rhs, double* x, double* factors,
                 bool transpose);
 
-// out += w 2 rho sqrt(d_a d_b) d2u/dx_a dx_b on the nodes inside both axes (zero on their edges);
-// axis a must have the shorter stride.
+// out += w 2 rho sqrt(d_a d_b) d2u/dx_a dx_b on the nodes inside both axes (zero on their edges), or
+// its transpose; axis a must have the shorter stride. u and out must not overlap.
 void apply_mixed(axis_stencil const& a, axis_stencil const& b, double rho, double const* d_a, double const* d_b,
-                 double w, double const* u, double* out);
+                 double w, double const* u, double* out, bool transpose);
 }  // namespace pde_details
 }  // namespace quvira

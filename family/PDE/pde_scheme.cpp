@@ -63,9 +63,9 @@ std::shared_ptr<pde_scheme> pde_scheme::create_scheme(
     if (type != DOUGLAS_ADI && type != CRAIG_SNEYD_ADI)
         details::check_fail("create_scheme", kFile, __LINE__,
                             make_check_message("unknown scheme type ", static_cast<int>(type)));
-    if (grid->is_direction_forward() && axes.size() > 1)
+    if (grid->is_direction_forward() && axes.size() > 1 && type == CRAIG_SNEYD_ADI && correlation.size() > 0)
         details::check_fail("create_scheme", kFile, __LINE__,
-                            make_check_message("forward stepping takes one axis, not ", axes.size()));
+                            "forward stepping on several correlated axes takes the Douglas splitting");
     if (sizes.size() > 1 || flags.size() > 1)
         details::check_fail("create_scheme", kFile, __LINE__,
                             make_check_message("sizes and flags take at most one entry each, got ", sizes.size(),

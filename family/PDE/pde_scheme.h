@@ -32,7 +32,8 @@ enum pde_scheme_type
 // zero (the convection there takes a one-sided difference).
 //
 // Backward, the values at the interval's earlier date follow from those at its later date; forward
-// (one axis only) the scheme applies the transpose of the backward step, which carries state prices
+// (Douglas splitting only, when axes are correlated) the scheme applies the transpose of the backward
+// step, which carries state prices
 // (Arrow-Debreu densities) from the earlier date to the later, so that summing the forward values
 // against a payoff gives what the backward step gives at the start node.
 class pde_scheme
@@ -65,7 +66,7 @@ public:
     // - `rannacher`: false turns the start steps off;
     // - `correlation`: between the axes; empty (no mixed term) or axes x axes, symmetric, unit diagonal,
     //   entries in [-1, 1].
-    // Axes of at least 3 strictly increasing points. Forward grids need a single axis.
+    // Axes of at least 3 strictly increasing points. Forward grids on correlated axes need DOUGLAS_ADI.
     static std::shared_ptr<pde_scheme> create_scheme(std::shared_ptr<time_grid const> const&                    grid,
                                                      std::vector<std::shared_ptr<space_grid const>> const&      axes,
                                                      std::vector<std::shared_ptr<pde_model_coefficients const>> const& coefficients,

@@ -150,13 +150,13 @@ void theta_adi_scheme::advance(pde_storage* storage, coefficient_pairs const& co
 }
 
 void theta_adi_scheme::add_mixed(std::vector<double const*> const& diffusions, double w, double const* u,
-                                 double* out) const
+                                 double* out, bool transpose) const
 {
     size_t const F = axes_.size();
     for (size_t a = 0; a < F; ++a)
         for (size_t b = a + 1; b < F; ++b)
             if (double const rho = correlation_[a * F + b]; rho != 0.0)
-                pde_details::apply_mixed(axes_[a], axes_[b], rho, diffusions[a], diffusions[b], w, u, out);
+                pde_details::apply_mixed(axes_[a], axes_[b], rho, diffusions[a], diffusions[b], w, u, out, transpose);
 }
 
 void theta_adi_scheme::douglas_sweeps(double const* u, double theta, double w)
@@ -169,16 +169,36 @@ void theta_adi_scheme::douglas_sweeps(double const* u, double theta, double w)
     }
 }
 
+// Backward, u' = S_F^-1 (... S_1^-1 (B u) ...) - sum over a >= 2 of theta w S_F^-1 ... S_a^-1 E_a u, with
+// S_a = I - theta w I_a and B = I + w (E + M) - theta w E_1 (E, I the explicit and implicit bands, M the
+// mixed term). Its transpose: z_F = S_F^-T q, z_a = S_a^-T z_a+1, q' = z_1 + w (E + M)' z_1 - theta w
+// sum over a of E_a' z_a.
+void theta_adi_scheme::forward_douglas(double* q, double theta, double w)
+{
+    double* z   = y_.data();
+    double* acc = y0_.data();
+    std::copy(q, q + nodes_, z);
+    std::fill(acc, acc + nodes_, 0.0);
+    for (size_t a = axes_.size(); a-- > 0;)
+    {
+        pde_details::solve_band(axes_[a], *implicit_[a], theta * w, z, z, factors_.data(), true);
+        pde_details::apply_band(axes_[a], explicit_bands_[a], -theta * w, z, acc, true);
+    }
+    std::copy(acc, acc + nodes_, q);
+    for (size_t p = 0; p < nodes_; ++p)
+        q[p] += z[p];
+    for (size_t a = 0; a < axes_.size(); ++a)
+        pde_details::apply_band(axes_[a], explicit_bands_[a], w, z, q, true);
+    if (!correlation_.empty())
+        add_mixed(explicit_diffusion_, w, z, q, true);
+}
+
 void theta_adi_scheme::step(double* u, double theta, double w)
 {
     double* y = y_.data();
     if (forward_)
     {
-        // The transpose of the one-axis backward step below.
-        pde_details::solve_band(axes_[0], *implicit_[0], theta * w, u, y, factors_.data(), true);
-        std::copy(y, y + nodes_, u);
-        if (theta < 1.0)
-            pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, y, u, true);
+        forward_douglas(u, theta, w);
         return;
     }
     if (axes_.size() == 1)

@@ -29,7 +29,10 @@ private:
     // One step of weight w (1, or 1/2 for a Rannacher half step) on one result.
     void step(double* u, double theta, double w);
     void douglas_sweeps(double const* u, double theta, double w);
-    void add_mixed(std::vector<double const*> const& diffusions, double w, double const* u, double* out) const;
+    // The transpose of the backward Douglas step (state prices carried forward).
+    void forward_douglas(double* q, double theta, double w);
+    void add_mixed(std::vector<double const*> const& diffusions, double w, double const* u, double* out,
+                   bool transpose = false) const;
 
     std::shared_ptr<time_grid const>        grid_;
     std::vector<pde_details::axis_stencil> axes_;

@@ -70,29 +70,41 @@ TEST(pde_scheme_hjm, second_order_in_time_and_space)
 }
 
 // Forward, the scheme carries state prices with the transpose of the backward step: from a unit mass at
-// the valuation node their sum at maturity is the backward bond value there, to rounding.
+// the valuation node their sum at maturity is the backward bond value there, to rounding, on one axis and
+// on two correlated ones.
 TEST(pde_scheme_hjm, forward_state_prices_are_dual_to_the_backward_values)
 {
-    hjm_problem backward({0.2}, {0.015}, 0.0, {2, 5}, 10, 101, TIME_GRID_BACKWARD, false);
-    hjm_problem forward({0.2}, {0.015}, 0.0, {2, 5}, 10, 101, TIME_GRID_FORWARD, false);
-    pde_storage bond = backward.solve(zero_coupon_bond(at(5)));
-
-    pde_storage density(1, 1, {101});
-    density.result()[forward.centre()] = 1.0;
-    pde_scheme::coefficient_pairs pairs = {{forward.sets[0], forward.sets[0]}};
-    for (size_t i = 0; i + 1 < forward.grid->size(); ++i)
+    struct
     {
-        forward.scheme->prepare(i);
-        ASSERT_LT(forward.scheme->from(), forward.scheme->to());
-        hjm_coefficients(*forward.model, *forward.parameter, forward.axes, forward.sets.data(), forward.scheme->from(),
-                         forward.scheme->to());
-        forward.scheme->advance(&density, pairs, 0.5);
+        std::vector<double> decays, volatilities;
+        size_t              nodes;
+    } const cases[] = {{{0.2}, {0.015}, 101}, {{0.2, 0.7}, {0.015, 0.01}, 41}};
+    for (auto const& c : cases)
+    {
+        hjm_problem backward(c.decays, c.volatilities, -0.4, {2, 5}, 10, c.nodes, TIME_GRID_BACKWARD, false);
+        hjm_problem forward(c.decays, c.volatilities, -0.4, {2, 5}, 10, c.nodes, TIME_GRID_FORWARD, false);
+        pde_storage bond = backward.solve(zero_coupon_bond(at(5)));
+
+        std::vector<size_t> shape(c.decays.size(), c.nodes);
+        pde_storage         density(1, 1, shape);
+        density.result()[forward.centre()] = 1.0;
+        pde_scheme::coefficient_pairs pairs;
+        for (auto const& set : forward.sets)
+            pairs.emplace_back(set, set);
+        for (size_t i = 0; i + 1 < forward.grid->size(); ++i)
+        {
+            forward.scheme->prepare(i);
+            ASSERT_LT(forward.scheme->from(), forward.scheme->to());
+            hjm_coefficients(*forward.model, *forward.parameter, forward.axes, forward.sets.data(),
+                             forward.scheme->from(), forward.scheme->to());
+            forward.scheme->advance(&density, pairs, 0.5);
+        }
+        double sum = 0.0;
+        for (double q : density.result())
+            sum += q;
+        EXPECT_NEAR(sum, bond.result()[backward.centre()], 1e-14) << c.decays.size();
+        EXPECT_NEAR(sum, 1.0, 1e-4) << c.decays.size();
     }
-    double sum = 0.0;
-    for (double q : density.result())
-        sum += q;
-    EXPECT_NEAR(sum, bond.result()[backward.centre()], 1e-14);
-    EXPECT_NEAR(sum, 1.0, 1e-5);
 }
 
 // Two correlated factors on a two-axis grid: the bond reprices the curve and matches the hook's

@@ -115,8 +115,12 @@ TEST(pde_scheme_steps, bad_arguments_fail_clearly)
     expect_error([&] { create(grid, line(2), one); }, "create_scheme", "space grid 0 has 2 points; 3 or more needed");
     expect_error([&] { create(grid, {std::make_shared<space_grid const>(std::vector<double>{0, 1, 1})}, one); },
                  "create_scheme", "not finite and strictly increasing at point 2");
-    expect_error([&] { create(six_days(TIME_GRID_FORWARD), pair, two); }, "create_scheme",
-                 "forward stepping takes one axis, not 2");
+    expect_error(
+        [&] {
+            pde_scheme::create_scheme(six_days(TIME_GRID_FORWARD), pair, two, {}, {}, CRAIG_SNEYD_ADI, true,
+                                      matrix<double>{{1.0, 0.3}, {0.3, 1.0}});
+        },
+        "create_scheme", "forward stepping on several correlated axes takes the Douglas splitting");
     expect_error([&] { create(grid, pair, two, matrix<double>{{1.0, 0.3}, {0.2, 1.0}}); }, "create_scheme",
                  "correlation entry (0, 1) = 0.3");
     expect_error([&] { create(grid, pair, two, matrix<double>{{1.0}}); }, "create_scheme", "correlation is 1 x 1 for 2 axes");
