@@ -24,24 +24,6 @@ model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& paramete
 
 model_markovian_hjm::~model_markovian_hjm() = default;
 
-void model_markovian_hjm::check_parameter() const
-{
-    if (!parameter_->day_convention())
-        details::check_fail("initialize", hjm::model_file, __LINE__,
-                            "the parameter set has no day count convention");
-    size_t const F = number_of_factors();
-    details::check_sizes(parameter_->correlation().size(), F * F, details::compound_assignment_check_line);
-    details::check_sizes(parameter_->volatilities().columns(), F, details::compound_assignment_check_line);
-    if (covariance_on_model_dates_)
-        return;
-    for (size_t i = 1; i < simulation_dates_.size(); ++i)
-        if (!(simulation_dates_[i - 1] < simulation_dates_[i]))
-            details::check_fail("initialize", hjm::model_file, __LINE__,
-                                make_check_message("simulation dates must increase strictly, but date ", i,
-                                                   " is ", simulation_dates_[i].to_string(), " after ",
-                                                   simulation_dates_[i - 1].to_string()));
-}
-
 void model_markovian_hjm::initialize()
 {
     check_parameter();
@@ -56,6 +38,10 @@ void model_markovian_hjm::initialize()
     datetime_helper::merge_dates(parameter_->decays_dates(), parameter_->volatilities_dates(), model_dates_);
     if (!extra_dates_.empty())
         datetime_helper::merge_dates(extra_dates_, model_dates_, model_dates_);
+    // The valuation date is the origin: parameter rows dated earlier still govern the intervals after
+    // it through the later-end rule, but the time before it adds nothing.
+    model_dates_.erase(model_dates_.begin(),
+                       std::lower_bound(model_dates_.begin(), model_dates_.end(), valuation_date_));
 
     datetime_helper::interpolate_from_subset_dates(model_dates_, parameter_->decays_dates(), decays_index_);
     datetime_helper::interpolate_from_subset_dates(model_dates_, parameter_->volatilities_dates(),
@@ -172,6 +158,7 @@ size_t model_markovian_hjm::set_state_parameters(double const* in)
 
 void model_markovian_hjm::fill()
 {
+    check_values();
     decay_.fill(0.0);
     integral_decay_.fill(0.0);
     states_variable_covariance_.fill(0.0);
@@ -181,7 +168,7 @@ void model_markovian_hjm::fill()
     if (type == MEAN_REVERSION_SPEED)
         std::fill_n(decay_.data(), F, 1.0);
     else if (type == PIECEWISE_DECAY)
-        std::copy_n(parameter_->decays().data(), F, decay_.data());
+        std::copy_n(parameter_->decays().data() + decays_index_[0] * F, F, decay_.data());
 
     for (size_t k = 1; k < model_dates_.size(); ++k)
     {

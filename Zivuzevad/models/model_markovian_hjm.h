@@ -28,8 +28,10 @@ class space_grid;
 // model date and no sv/mm tables; false (simulation) merges the simulation dates into the model dates
 // and builds sv, mm and the covariance for the Monte-Carlo scheme.
 //
-// The interval (t_k, t_k+1] is governed by the parameter rows of its later end; beyond the last model
-// date the last rows hold. The parameter set is held by address and read at call time: run fill()
+// The valuation date is the origin (D = 1 for speeds, I = 0, C = 0): the model dates start there, and
+// simulation or extra dates before it are refused. The interval (t_k, t_k+1] is governed by the
+// parameter rows of its later end, even rows dated before the valuation date; beyond the last model date
+// the last rows hold. The parameter set is held by address and read at call time: run fill()
 // after changing it in place. Const operations change nothing and take no lock.
 class ZIVUZEVAD_EXPORT model_markovian_hjm : public aad_state_parameters_manager
 {
@@ -45,7 +47,8 @@ public:
     size_t get_state_parameters(double* out) const override;
     size_t set_state_parameters(double const* in) override;
 
-    // Recomputes every table from the parameter's current values.
+    // Recomputes every table from the parameter's current values, which must be finite, with a
+    // correlation that is one (symmetric, unit diagonal, positive semi-definite).
     void fill();
 
     std::vector<datetime> const& model_dates() const { return model_dates_; }
@@ -106,8 +109,8 @@ public:
     // rows before it reads them, as the tables were built from each other.
     void fill_aad(double* adjoints) const;
 
-    // out[p] = log of the bond price from t to T on path p less the initial curve's part; t is taken
-    // at its model date. `states` holds one column per path, factor states in rows 0..F-1.
+    // out[p] = log of the bond price from t to T on path p less the initial curve's part, exact at any
+    // t on or after the valuation date. `states` holds one column per path, factor states in rows 0..F-1.
     void conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                            vector<double>& out) const;
     // out[f] = expected factor state f at t (out must hold at least F elements; the rest are zeroed).
@@ -128,6 +131,8 @@ public:
 private:
     void initialize();
     void check_parameter() const;
+    // The parameter's values as the tables need them; run by every fill().
+    void check_values() const;
     void fill_simulation_covariance();
 
     // Parameter rows governing the interval that starts at model date k.
@@ -138,7 +143,8 @@ private:
     double        fraction(datetime const& start, datetime const& end) const;
     int           model_type() const;
 
-    void integral_decay_step(datetime const& t, size_t k, vector<double>& out) const;
+    void   integral_decay_step(datetime const& t, size_t k, vector<double>& out) const;
+    double bond_exponent(char const* function, datetime const& t, datetime const& T, double* u) const;
     void incremental_variance_sv(size_t m, vector<double>& totals) const;
     void incremental_variance_mm(size_t k, vector<double>& totals) const;
     template <typename Interval>

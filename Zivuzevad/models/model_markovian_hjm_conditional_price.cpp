@@ -16,24 +16,37 @@ void model_markovian_hjm::conditional_price(matrix<double> const& states, dateti
     if (states.rows() < F)
         details::check_fail("conditional_price", hjm::model_file, __LINE__,
                             make_check_message("the states have ", states.rows(), " rows for ", F, " factors"));
-    size_t const k = date_offset(t);
-
-    hjm::scratch   s(3 * F);
-    vector<double> J = s.vector_view(0, F);
-    double*        u = s.data(F);
-    double*        w = s.data(2 * F);
-    integral_decay(T, J);
-    double const* I = integral_decay_.data() + k * F;
-    for (size_t f = 0; f < F; ++f)
-    {
-        u[f] = J[f] - I[f];
-        w[f] = J[f] + I[f];
-    }
-    double const q = hjm::quadratic_form(u, states_variable_covariance_.data() + k * F * F, w, F);
+    hjm::scratch s(F);
+    double*      u = s.data();
+    double const q = bond_exponent("conditional_price", t, T, u);
 
     out.fill(-0.5 * q);
     details::check_sizes(states.columns(), out.size(), details::compound_assignment_check_line);
     hjm::subtract_loadings(out.data(), states.data(), states.columns(), u, F);
+}
+
+// u = I(T) - I(t) and the returned q = u' C(t) (I(T) + I(t)), all at t itself: between model dates
+// the integral decay and the covariance are stepped from the model date before t.
+double model_markovian_hjm::bond_exponent(char const* function, datetime const& t, datetime const& T, double* u) const
+{
+    if (!(t >= valuation_date_))
+        details::check_fail(function, hjm::model_file, __LINE__,
+                            make_check_message("the date ", t.to_string(), " is before the valuation date ",
+                                               valuation_date_.to_string()));
+    size_t const   F = number_of_factors();
+    hjm::scratch   s(F * F + 2 * F);
+    matrix<double> C  = s.matrix_view(0, F, F);
+    vector<double> It = s.vector_view(F * F, F);
+    vector<double> IT = s.vector_view(F * F + F, F);
+    states_variable_covariance_step(t, date_offset(t), C);
+    integral_decay(t, It);
+    integral_decay(T, IT);
+    for (size_t f = 0; f < F; ++f)
+    {
+        u[f]  = IT[f] - It[f];
+        IT[f] = IT[f] + It[f];
+    }
+    return hjm::quadratic_form(u, C.data(), IT.data(), F);
 }
 
 void model_markovian_hjm::state_drift(datetime const& t, vector<double>& out) const

@@ -27,7 +27,8 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
         decay_step_aad(decay_row, model_dates_[k], k - 1, adjoints);
     }
     if (model_type() == PIECEWISE_DECAY)
-        parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, adjoints), F), 0, adjoints);
+        parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, adjoints), F),
+                                decays_index_[0], adjoints);
 }
 
 void model_markovian_hjm::covariance_slice_aad(size_t m, double* adjoints) const

@@ -29,22 +29,10 @@ void model_markovian_hjm::conditional_price(double* out, std::shared_ptr<space_g
 {
     size_t const F = number_of_factors();
     check_present(grids, F, "conditional_price", "space grid");
-    size_t const m = date_offset(t);
-
-    hjm::scratch   s(5 * F);
-    vector<double> It = s.vector_view(0, F);
-    vector<double> IT = s.vector_view(F, F);
-    vector<double> mu = s.vector_view(2 * F, F);
-    double*        u  = s.data(3 * F);
-    double*        w  = s.data(4 * F);
-    integral_decay(t, It);
-    integral_decay(T, IT);
-    for (size_t i = 0; i < F; ++i)
-    {
-        u[i] = IT[i] - It[i];
-        w[i] = IT[i] + It[i];
-    }
-    double const q = hjm::quadratic_form(u, states_variable_covariance_.data() + m * F * F, w, F);
+    hjm::scratch   s(2 * F);
+    vector<double> mu = s.vector_view(0, F);
+    double*        u  = s.data(F);
+    double const   q  = bond_exponent("conditional_price", t, T, u);
     state_drift(t, mu);
 
     size_t const N = F == 0 ? 0 : grids[0]->size();

@@ -32,11 +32,8 @@ void check_symmetric(char const* file, int line, matrix<double> const& correlati
                 details::check_fail("validate", file, line, "correlation matrix is not symetric");
 }
 
-parameter_markovian_hjm& checked_held(std::shared_ptr<parameter_markovian_hjm> const& held, char const* function,
-                                      char const* file, int line, char const* message)
+void no_held(char const* function, char const* file, int line, char const* message)
 {
-    if (held == nullptr)
-        details::check_fail(function, file, line, message);
-    return *held;
+    details::check_fail(function, file, line, message);
 }
 }  // namespace quvira::parameter_checks

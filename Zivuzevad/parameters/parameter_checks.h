@@ -23,7 +23,16 @@ void check_factor_columns(char const* file, int line, char const* head, char con
 // entries whose difference is not below 2^-52 (a NaN difference included).
 void check_symmetric(char const* file, int line, matrix<double> const& correlation);
 
+// Fails under `function` with `message`: the set holds no HJM set.
+[[noreturn]] void no_held(char const* function, char const* file, int line, char const* message);
+
 // The held HJM set; fails under `function` with `message` when there is none.
-parameter_markovian_hjm& checked_held(std::shared_ptr<parameter_markovian_hjm> const& held, char const* function,
-                                      char const* file, int line, char const* message);
+template <class Held>
+Held& checked_held(std::shared_ptr<Held> const& held, char const* function, char const* file, int line,
+                   char const* message)
+{
+    if (held == nullptr)
+        no_held(function, file, line, message);
+    return *held;
+}
 }  // namespace quvira::parameter_checks

@@ -12,8 +12,8 @@ constexpr char const* file = "Zivuzevad/parameters/parameter_cheyette";
 
 using namespace state_parameter_blocks;
 
-parameter_cheyette::parameter_cheyette(std::shared_ptr<parameter_markovian_hjm> const& parameters,
-                                       matrix<double> const&                           skew_parameter,
+parameter_cheyette::parameter_cheyette(std::shared_ptr<parameter_markovian_hjm const> const& parameters,
+                                       matrix<double> const&                                 skew_parameter,
                                        std::vector<datetime> const& skew_parameter_dates, double long_term_skew_level)
     : parameters_(parameters), skew_parameter_(skew_parameter), skew_parameter_dates_(skew_parameter_dates),
       long_term_skew_level_(long_term_skew_level)
@@ -21,7 +21,7 @@ parameter_cheyette::parameter_cheyette(std::shared_ptr<parameter_markovian_hjm> 
     initialize();
 }
 
-parameter_markovian_hjm& parameter_cheyette::held(char const* function) const
+parameter_markovian_hjm const& parameter_cheyette::held(char const* function) const
 {
     return parameter_checks::checked_held(parameters_, function, file, 149,
                                           "parameter_cheyette holds no parameter_markovian_hjm");
@@ -43,6 +43,9 @@ void parameter_cheyette::validate() const
 void parameter_cheyette::initialize()
 {
     validate();
+    auto own    = std::make_shared<parameter_markovian_hjm>(*parameters_);
+    own_        = own.get();
+    parameters_ = std::move(own);
     skew_offset_                 = state_parameters_size() + parameters_->state_parameters_size();
     long_term_skew_level_offset_ = skew_offset_ + skew_parameter_.size();
     set_state_parameters_size(long_term_skew_level_offset_ + 1);
@@ -90,9 +93,7 @@ size_t parameter_cheyette::set_state_parameters(double const* in)
 {
     held("set_state_parameters");
     check_count("set_state_parameters", file, 127, state_parameters_size(), block_count());
-    // Keeps the shared set alive while writing into it.
-    std::shared_ptr<parameter_markovian_hjm> const hjm   = parameters_;
-    size_t                                         count = hjm->set_state_parameters(in);
+    size_t count = own_->set_state_parameters(in);
     count += unpack(in + count, skew_parameter_);
     long_term_skew_level_ = in[count];
     return count + 1;

@@ -7,6 +7,7 @@
 
 #include "Serialization/serialization_registries.h"
 #include "Zivuzevad/export.h"
+#include "Zivuzevad/persistence/read_errors.h"
 #include "Zivuzevad/persistence/record.h"
 
 // Objects held through a base class and persisted by the functions that their dynamic class has
@@ -82,7 +83,7 @@ void read_value(json& j, dynamic_items<List> const& list, char const*)
 {
     list.items.resize(j.size());
     for (size_t i = 0; i < list.items.size(); ++i)
-        from_json_dynamic(j[i], list.items[i]);
+        read_at(index_segment(i), {}, [&] { from_json_dynamic(j[i], list.items[i]); });
 }
 
 template <class List>

@@ -18,6 +18,19 @@ json& root_record(json& document)
     return document["root"];
 }
 
+void fail_in_file(field_read_error const& e, std::string const& path)
+{
+    throw field_read_error(e.path(), e.record(), e.cause(), path);
+}
+
+void check_read_to_end(multi_process_stream const& s, std::string const& path)
+{
+    if (s.remaining() != 0)
+        details::check_fail("read_from_binary", "Zivuzevad/persistence/files", __LINE__,
+                            "file \"" + path + "\" holds " + std::to_string(s.remaining()) +
+                                " bytes after its record");
+}
+
 std::string dump_record(json const& record)
 {
     return record.dump(2, ' ', false, json::error_handler_t::strict);

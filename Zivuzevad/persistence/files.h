@@ -26,13 +26,25 @@ void write_json_file(std::string const& path, std::shared_ptr<T const> const& ob
     serialization::access::write_json(path, document);
 }
 
+// Names the file in a field's failure.
+[[noreturn]] ZIVUZEVAD_EXPORT void fail_in_file(field_read_error const& e, std::string const& path);
+// Fails unless the stream has been read to its end.
+ZIVUZEVAD_EXPORT void check_read_to_end(multi_process_stream const& s, std::string const& path);
+
 template <class T>
 std::shared_ptr<T const> read_json_file(std::string const& path)
 {
     json document;
     serialization::access::read_json(path, document);
     std::shared_ptr<T const> result;
-    from_json(root_record(document), result);
+    try
+    {
+        read_at("root", demangle(typeid(T).name()), [&] { from_json(root_record(document), result); });
+    }
+    catch (field_read_error const& e)
+    {
+        fail_in_file(e, path);
+    }
     return result;
 }
 
@@ -53,6 +65,7 @@ std::shared_ptr<T const> read_binary_file(std::string const& path)
     s.SetRawData(bytes);
     std::shared_ptr<T const> result;
     from_binary(s, result);
+    check_read_to_end(s, path);
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Core/demangle.h"
 #include "Zivuzevad/export.h"
+#include "Zivuzevad/persistence/read_errors.h"
 #include "Zivuzevad/persistence/value_forms.h"
 
 namespace quvira
@@ -43,7 +44,7 @@ namespace quvira::persistence
 {
 // Sets the member "Class" (a null value becomes an object).
 ZIVUZEVAD_EXPORT void write_class_name(json& j, std::string const& name);
-// The member "Class" as a string (nlohmann's type_error 302 when missing or not a string).
+// The member "Class" as a string; a record that is not an object, or lacks it, is a field_read_error.
 ZIVUZEVAD_EXPORT std::string read_class_name(json& j);
 
 // The demangled name of the object's dynamic type.
@@ -82,14 +83,18 @@ struct json_field_writer
     }
 };
 
-// Keys are looked up with the mutable operator[]: a missing key reads as null.
+// Every key must be there (an empty list is stored as null, which reads as empty); a failure names the
+// field's path and `record`, the class being read.
 struct json_field_reader
 {
-    json& j;
+    json&              j;
+    std::string const& record;
     template <class V>
     void operator()(char const* key, V&& value) const
     {
-        read_value(j[key], value, key);
+        if (!j.is_object() || !j.contains(key))
+            missing_field(key, record);
+        read_at(key, record, [&] { read_value(j[key], value, key); });
     }
 };
 
@@ -122,7 +127,8 @@ void to_json_fields(json& j, T const& object)
 template <class T>
 void from_json_fields(json& j, T& object)
 {
-    record_format<T>::fields(object, json_field_reader{j});
+    std::string const record = class_name(object);
+    record_format<T>::fields(object, json_field_reader{j, record});
 }
 
 template <class T>

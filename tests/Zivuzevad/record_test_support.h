@@ -16,6 +16,7 @@
 #include "Serialization/access.h"
 #include "Util/key.h"
 #include "Vectorization/matrix.h"
+#include "Zivuzevad/persistence/read_errors.h"
 #include "Zivuzevad/test_diffusion_id.h"
 
 // What the record tests share: files, matrices and expected failures.
@@ -86,4 +87,21 @@ inline void expect_json_error(std::function<void()> const& action, int id)
     }
 }
 
+// Runs `action`, a reader of a JSON file, and checks that it fails at the field `path` (from "root"
+// down) with a cause holding `cause` (nlohmann's error kind and id, or "the key is missing"), naming
+// the file.
+inline void expect_field_error(std::function<void()> const& action, std::string const& path, std::string const& cause)
+{
+    try
+    {
+        action();
+        ADD_FAILURE() << "no error; expected one at " << path;
+    }
+    catch (persistence::field_read_error const& e)
+    {
+        EXPECT_EQ(e.path(), path) << e.what();
+        EXPECT_NE(e.cause().find(cause), std::string::npos) << e.what();
+        EXPECT_NE(e.message().find(" in file \""), std::string::npos) << e.what();
+    }
+}
 }  // namespace quvira::test

@@ -1,5 +1,5 @@
-// Every JSON reader on arbitrary input: it either reads a record or raises quvira::Error or a
-// nlohmann json error; anything else (a crash, a sanitizer report, another exception) is a finding.
+// Every JSON reader on arbitrary input: it either reads a record or raises quvira::Error naming what is
+// wrong; anything else (a crash, a sanitizer report, a raw nlohmann error, another exception) is a finding.
 // What was read, written again, must settle within a few passes on a text that reads back to itself
 // (reading normalises: a stored "empty" part becomes a default part, one nesting level per pass).
 #include <cstddef>
@@ -24,10 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         {
             return;
         }
-        catch (nlohmann::ordered_json::exception const&)
-        {
-            return;
-        }
         auto const rewrite = [&](std::string const& text) {
             fuzz::write_file(again, "{\"root\": " + text + "}");
             return T::json_to_string(T::read_from_json(again));
@@ -40,9 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
                 __builtin_trap();
         }
         catch (Error const&)
-        {
-        }
-        catch (nlohmann::ordered_json::exception const&)
         {
         }
     });

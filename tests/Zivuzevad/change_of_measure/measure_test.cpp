@@ -112,7 +112,8 @@ TEST(MeasureId, StateFormsInJsonAndBinary)
         auto const j = json::parse(measure_id::json_to_string(m));
         EXPECT_EQ(j.at("state"), std::string(state) == "2.9" ? 2 : std::string(state) == "true" ? 1 : -4) << state;
     }
-    test::expect_json_error([] { measure_id::read_from_json(write_text("i.json", R"({"root": {"Class": "a", "state": "0"}})")); }, 302);
+    test::expect_field_error([] { measure_id::read_from_json(write_text("i.json", R"({"root": {"Class": "a", "state": "0"}})")); },
+                             "root.state", "type_error.302");
 
     auto const path = test::temp_path("i.bin");
     measure_id::write_to_binary(path, std::make_shared<measure_id const>());

@@ -71,8 +71,9 @@ TEST(RandomConfig, MalformedSettings)
     };
     test::expect_error([&] { read_with("seed", 1e30); }, "\"seed\" holds 1e+30, outside the range");
     test::expect_error([&] { read_with("type", 70000.5); }, "\"type\" holds 70000.5, outside the range");
-    test::expect_json_error([&] { read_with("use_shift", 1); }, 302);
-    test::expect_json_error([&] { read_with("generator_type", true); }, 302);
+    test::expect_field_error([&] { read_with("use_shift", 1); }, "root.settings", "must be boolean, but is number");
+    test::expect_field_error([&] { read_with("generator_type", true); }, "root.settings",
+                             "must be number, but is boolean");
     EXPECT_EQ(read_with("seed", 43.0)->settings()->seed(), 43u);
 }
 }  // namespace

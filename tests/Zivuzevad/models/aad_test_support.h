@@ -25,6 +25,7 @@ struct model_case
     bool                         covariance_on_model_dates;
     std::vector<double>          simulation_years;
     std::vector<double>          extra_years;
+    double                       parameter_years_shift = 0.0;  // < 0: parameter rows dated before valuation
 };
 
 struct hjm_setup
@@ -34,7 +35,8 @@ struct hjm_setup
 
     explicit hjm_setup(model_case const& c)
     {
-        std::vector<datetime> const grid = dates({0, 1, 2, 4});
+        double const                s    = c.parameter_years_shift;
+        std::vector<datetime> const grid = dates({s, 1 + s, 2 + s, 4 + s});
         size_t const                F    = c.decays.size();
         matrix<double>              decays(grid.size(), F), volatilities(grid.size(), F), correlation(F, F, c.rho);
         for (size_t r = 0; r < grid.size(); ++r)

@@ -85,9 +85,14 @@ TEST(model_markovian_hjm_boundaries, covariance_between_simulation_dates_is_not_
 
 TEST(model_markovian_hjm_boundaries, covariance_that_is_not_positive_definite_is_refused)
 {
-    // An impossible correlation passes the parameter checks but gives an indefinite covariance.
-    auto const     parameter = constant_parameter({0.1, 0.2}, {0.01, 0.01}, 1.5);
-    model_markovian_hjm const model(*parameter, valuation, {}, true, dates({1}));
+    // The model refuses an impossible correlation, so an indefinite covariance comes in through the tables.
+    auto const          parameter = constant_parameter({0.1, 0.2}, {0.01, 0.01}, 0.5);
+    model_markovian_hjm model(*parameter, valuation, {}, true, dates({1}));
+    std::vector<double> slices(model.state_parameters_size());
+    model.get_state_parameters(slices.data());
+    slices[slices.size() - 2] = 3.0 * slices.back();  // the slice at 1y: c(1,0) = 3 c(1,1)
+    slices[slices.size() - 3] = slices[slices.size() - 2];
+    model.set_state_parameters(slices.data());
     matrix<double> loadings(1, 2);
     try
     {

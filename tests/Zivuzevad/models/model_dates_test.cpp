@@ -18,13 +18,12 @@ struct dates_case
     std::vector<double> expected;
 };
 
-// Parameter dates 0.5 and 3 years.
+// Parameter dates 0.5 and 3 years (simulation dates before the valuation date are refused).
 dates_case const dates_cases[] = {
     {"calibration ignores simulation dates", true, {1, 2}, {}, {0, 0.5, 3}},
     {"calibration with extra dates", true, {}, {2, 0.5, 7}, {0, 0.5, 2, 3, 7}},
     {"simulation starting later adds the valuation date", false, {1, 2}, {}, {0, 0.5, 1, 2, 3}},
     {"simulation starting at the valuation date", false, {0, 3, 4}, {}, {0, 0.5, 3, 4}},
-    {"simulation starting before the valuation date", false, {-1, 1}, {}, {-1, 0.5, 1, 3}},
     {"no simulation dates", false, {}, {}, {0, 0.5, 3}},
     {"shared and extra dates listed once", false, {0.5, 3, 5}, {5, 6}, {0, 0.5, 3, 5, 6}},
 };

@@ -4,6 +4,7 @@
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 #include "Zivuzevad/parameters/parameter_extended_cir.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
+#include "Zivuzevad/record_test_support.h"
 #include "parameter_fixtures.h"
 
 namespace quvira
@@ -86,14 +87,36 @@ TEST(ParameterPacking, HoldersOfOneHjmSetSeeEachOthersWrites)
     EXPECT_EQ(first.levels_parameter(), (std::vector<double>{0.4}));
     EXPECT_EQ(second.levels_parameter(), (std::vector<double>{0.2, 0.3}));
 
-    auto const         pair = hjm(1, 1, 2);
+}
+
+// A Cheyette set takes the caller's HJM set read-only: it writes the HJM block into a copy of its own,
+// which parameters() names for the set's whole life, and the caller's set and other holders keep theirs.
+TEST(ParameterPacking, CheyetteSetsWriteIntoTheirOwnCopyOfTheHjmSet)
+{
+    std::shared_ptr<parameter_markovian_hjm const> const pair = hjm(1, 1, 2);
+    std::vector<double> const                            original = packed(*pair);
     parameter_cheyette a(pair, counting(1, 2, 0.0), dates(1), 0.0);
     parameter_cheyette b(pair, counting(1, 2, 0.0), dates(1), 0.0);
-    EXPECT_EQ(a.parameters(), b.parameters());
+    EXPECT_NE(a.parameters(), pair);
+    EXPECT_NE(a.parameters(), b.parameters());
+    EXPECT_EQ(packed(*a.parameters()), original);
+
+    auto const* const   held           = a.parameters().get();
     std::vector<double> cheyette_state = {1, 2, 3, 4, 0.25, 5, 6, 7};
     a.set_state_parameters(cheyette_state.data());
-    EXPECT_EQ(packed(b), (std::vector<double>{1, 2, 3, 4, 0.25, 0, 1, 0}));
+    EXPECT_EQ(a.parameters().get(), held);
+    EXPECT_EQ(packed(*a.parameters()), (std::vector<double>{1, 2, 3, 4, 0.25}));
+    EXPECT_EQ(packed(a), cheyette_state);
+    EXPECT_EQ(packed(*pair), original);
+    EXPECT_EQ(packed(*b.parameters()), original);
     EXPECT_EQ(a.long_term_skew_level(), 7.0);
+
+    // A set as the readers hand it out builds a Cheyette set.
+    auto const path = test::temp_path("held_hjm.json");
+    parameter_markovian_hjm::write_to_json(path, pair);
+    parameter_cheyette const from_file(parameter_markovian_hjm::read_from_json(path), counting(1, 2, 0.0), dates(1),
+                                       0.0);
+    EXPECT_EQ(packed(*from_file.parameters()), original);
 }
 
 // A block resized after layout (through the non-const accessors or by the levels' writer) fails the

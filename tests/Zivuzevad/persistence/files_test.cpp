@@ -8,8 +8,8 @@ namespace quvira
 {
 namespace
 {
-// An object without "root" is our error (nlohmann's lookup would be undefined there); everything else
-// that is malformed is nlohmann's error of the lookup or conversion that meets it.
+// An object without "root" is our error; everything else that is malformed fails at the field where it
+// meets the lookup or conversion, naming the field's path and the file.
 TEST(Files, MalformedDocumentsAndRecords)
 {
     auto read = [](char const* text) { return measure_id::read_from_json(test::write_text("f.json", text)); };
@@ -20,23 +20,24 @@ TEST(Files, MalformedDocumentsAndRecords)
     struct Case
     {
         char const* text;
-        int         id;
+        char const* path;
+        char const* cause;
     };
     Case const cases[] = {
-        {"[1]", 305},                                                 // the document is not an object
-        {"null", 305},
-        {R"({"root": 5})", 305},                                      // the record is not an object
-        {R"({"root": [{"Class": "empty"}]})", 305},
-        {R"({"root": {}})", 302},                                     // no "Class"
-        {R"({"root": null})", 302},
-        {R"({"root": {"Class": 1}})", 302},
-        {R"({"root": {"Class": "quvira::measure_id"}})", 302},        // no "state"
-        {R"({"root": {"Class": "quvira::measure_id", "state": [0]}})", 302},
+        {"[1]", "root", "type_error.305"},  // the document is not an object
+        {"null", "root", "type_error.305"},
+        {R"({"root": 5})", "root", "a record is a JSON object, not number"},
+        {R"({"root": [{"Class": "empty"}]})", "root", "a record is a JSON object, not array"},
+        {R"({"root": {}})", "root.Class", "the key is missing"},
+        {R"({"root": null})", "root", "a record is a JSON object, not null"},
+        {R"({"root": {"Class": 1}})", "root.Class", "type_error.302"},
+        {R"({"root": {"Class": "quvira::measure_id"}})", "root.state", "the key is missing"},
+        {R"({"root": {"Class": "quvira::measure_id", "state": [0]}})", "root.state", "type_error.302"},
     };
     for (auto const& c : cases)
     {
         SCOPED_TRACE(c.text);
-        test::expect_json_error([&] { read(c.text); }, c.id);
+        test::expect_field_error([&] { read(c.text); }, c.path, c.cause);
     }
 }
 

@@ -188,11 +188,11 @@ TEST(Records, NestedRecordsAndTheirChecks)
         return parameter_black_karasinski::read_from_json(test::write_text("bk.json", json{{"root", r}}.dump()));
     };
 
-    // A null day convention reads back as a default one; an empty level list stays empty.
+    // A null day convention reads back as a default one; an empty level list (null) stays empty.
     json no_convention                              = bk;
     no_convention["parameters"]["day_convention"]   = {{"Class", "empty"}};
     no_convention["levels_parameter"]               = nullptr;
-    no_convention.erase("levels_parameter_dates");
+    no_convention["levels_parameter_dates"]         = nullptr;
     auto const back = read_bk(no_convention);
     ASSERT_NE(back->parameters()->day_convention(), nullptr);
     EXPECT_EQ(back->parameters()->day_convention()->calendar(), nullptr);

@@ -11,7 +11,6 @@ namespace quvira
 {
 namespace
 {
-using test::expect_json_error;
 using test::json;
 using test::write_text;
 
@@ -99,11 +98,11 @@ TEST(CalibrationHjmSettings, ReadersTakeNumbersAsTheFrameSays)
     json correct_spelling = record;
     correct_spelling.erase("mumber_of_factors");
     correct_spelling["number_of_factors"] = 3;
-    expect_json_error([&] { read(correct_spelling); }, 302);
+    test::expect_field_error([&] { read(correct_spelling); }, "root.mumber_of_factors", "the key is missing");
 
     json boolean_type   = record;
     boolean_type["type"] = true;
-    expect_json_error([&] { read(boolean_type); }, 302);
+    test::expect_field_error([&] { read(boolean_type); }, "root.type", "type_error.302");
 
     json reordered = json::object();
     for (auto it = record.rbegin(); it != record.rend(); ++it)

@@ -100,8 +100,8 @@ TEST(CalibrationIrTargetsConfiguration, MalformedStrikeRows)
     };
     EXPECT_EQ(read(json::parse("[[1], {}, null]"))->strikes(), (std::vector<std::vector<double>>{{1.0}, {}, {}}));
     for (auto const& bad : {json::parse("[1.5]"), json::parse(R"([{"a": 1}])"), json::parse(R"(["x"])")})
-        test::expect_json_error([&] { read(bad); }, 305);
-    test::expect_json_error([&] { read(json::parse(R"([["x"]])")); }, 302);
+        test::expect_field_error([&] { read(bad); }, "root.strikes", "type_error.305");
+    test::expect_field_error([&] { read(json::parse(R"([["x"]])")); }, "root.strikes", "type_error.302");
 }
 }  // namespace
 }  // namespace quvira
