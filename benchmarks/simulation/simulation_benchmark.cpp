@@ -11,6 +11,7 @@
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/random_manager.h"
 #include "Zivuzevad/common/simulation_manager.h"
 #include "Zivuzevad/diffusion/credit/diffusion_credit_markovian_hjm.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
@@ -111,6 +112,23 @@ BENCHMARK(path_generation)
     ->Args({MERSENNE_TWISTER, 2, 1})
     ->Args({SOBOL, 2, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The draws alone, as path_generation makes them for one factor: what the manager and the model add is the
+// difference.
+void draws_only(benchmark::State& state)
+{
+    random_type const    type = static_cast<random_type>(state.range(0));
+    matrix<double> const one{{1.0}};
+    for (auto _ : state)
+    {
+        random_manager const manager(
+            std::make_shared<random_config const>(type, 42, paths, steps + 1, 1, 0, true, false, type, CPU));
+        for (size_t k = 1; k <= steps; ++k)
+            benchmark::DoNotOptimize(manager.correlate(k, one).data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(paths * steps));
+}
+BENCHMARK(draws_only)->Arg(MERSENNE_TWISTER)->Arg(SOBOL)->Unit(benchmark::kMillisecond);
 
 // One batch per thread, each on its own manager over the shared diffusions: items per second of wall time.
 void batches_on_threads(benchmark::State& state)
