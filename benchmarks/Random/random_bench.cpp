@@ -1,26 +1,36 @@
+// The generators beside QuantLib's (when the build found it), same counts on one core: uniforms and
+// Gaussians in batches of 50 dimensions times 4096 or 4000 paths, laid out as the random manager reads
+// them (dimension-major); and skips of 10^12 draws.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
-#include <boost/random/sobol.hpp>
-
 #include "Random/random.h"
+
+#ifdef ZIV_HAVE_QUANTLIB
+#include <ql/math/distributions/normaldistribution.hpp>
+#include <ql/math/randomnumbers/inversecumulativerng.hpp>
+#include <ql/math/randomnumbers/inversecumulativersg.hpp>
+#include <ql/math/randomnumbers/mt19937uniformrng.hpp>
+#include <ql/math/randomnumbers/sobolrsg.hpp>
+#endif
 
 namespace
 {
 using namespace quvira;
 
-// One batch of 4096 paths x 4 dates x 4 Brownian motions per iteration.
-constexpr size_t paths = 4096, dates = 4, brownians = 4, batch = paths * dates * brownians;
+constexpr size_t dimension = 50;
+
+size_t paths_of(benchmark::State const& state) { return static_cast<size_t>(state.range(1)); }
 
 template <class Fill>
-void run_batches(benchmark::State& state, Fill fill)
+void run_batches(benchmark::State& state, size_t batch, Fill fill)
 {
     std::vector<double> output(batch);
     for (auto _ : state)
     {
-        fill(output);
+        fill(output.data());
         benchmark::DoNotOptimize(output.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch));
@@ -29,47 +39,108 @@ void run_batches(benchmark::State& state, Fill fill)
 template <bool Gaussian>
 void draws(benchmark::State& state)
 {
-    auto const type      = static_cast<random_type>(state.range(0));
-    auto const settings  = std::make_shared<random_settings const>(7, paths, dates, brownians, 0, false, type);
-    auto       generator = random::random_generator_factory(type, settings);
-    run_batches(state, [&](std::vector<double>& output) {
+    auto const   type  = static_cast<random_type>(state.range(0));
+    size_t const paths = paths_of(state), batch = dimension * paths;
+    auto const   settings  = std::make_shared<random_settings const>(7, paths, dimension, 1, 0, false, type);
+    auto         generator = random::random_generator_factory(type, settings);
+    run_batches(state, batch, [&](double* output) {
         if (Gaussian)
-            generator->gaussians(output.data(), batch, 0);
+            generator->gaussians(output, batch, 0);
         else
-            generator->uniforms(output.data(), batch, 0);
+            generator->uniforms(output, batch, 0);
     });
 }
 
 void types(benchmark::internal::Benchmark* b)
 {
     for (int type : {SOBOL, SOBOL_BROWNIAN_BRIDGE, WELL_19937, WELL_44497, MERSENNE_TWISTER})
-        b->Arg(type);
-    b->ArgName("random_type");
+        for (int paths : {4096, 4000})
+            b->Args({type, paths});
+    b->ArgNames({"random_type", "paths"});
 }
 
 BENCHMARK(draws<false>)->Name("uniforms")->Apply(types);
 BENCHMARK(draws<true>)->Name("gaussians")->Apply(types);
 
-// Baselines: the standard library's Gaussians and Boost's Sobol uniforms.
+void skip(benchmark::State& state)
+{
+    auto const type      = static_cast<random_type>(state.range(0));
+    auto const settings  = std::make_shared<random_settings const>(7, 4096, dimension, 1, 0, false, type);
+    auto       generator = random::random_generator_factory(type, settings);
+    for (auto _ : state)
+        generator->discard(1000000000000ULL);
+}
+BENCHMARK(skip)->Name("discard_10^12")->ArgName("random_type")->Arg(WELL_19937)->Arg(WELL_44497)->Arg(
+    MERSENNE_TWISTER)->Unit(benchmark::kMillisecond);
+
+// The standard library's engine and normal distribution, for scale.
 void std_mt19937_normal_distribution(benchmark::State& state)
 {
     std::mt19937                     engine(7);
     std::normal_distribution<double> normal;
-    run_batches(state, [&](std::vector<double>& output) {
-        for (auto& v : output)
-            v = normal(engine);
+    run_batches(state, dimension * 4096, [&](double* output) {
+        for (size_t i = 0; i < dimension * 4096; ++i)
+            output[i] = normal(engine);
     });
 }
 BENCHMARK(std_mt19937_normal_distribution);
 
-void boost_sobol_uniform_01(benchmark::State& state)
+#ifdef ZIV_HAVE_QUANTLIB
+void paths(benchmark::internal::Benchmark* b)
 {
-    boost::random::sobol                   engine(dates * brownians);
-    std::uniform_real_distribution<double> uniform;
-    run_batches(state, [&](std::vector<double>& output) {
-        for (auto& v : output)
-            v = uniform(engine);
+    for (int paths : {4096, 4000})
+        b->Args({MERSENNE_TWISTER, paths});
+    b->ArgNames({"random_type", "paths"});
+}
+
+template <class Rng>
+void quantlib_pseudo(benchmark::State& state, Rng rng)
+{
+    size_t const batch = dimension * paths_of(state);
+    run_batches(state, batch, [&](double* output) {
+        for (size_t i = 0; i < batch; ++i)
+            output[i] = rng.next().value;
     });
 }
-BENCHMARK(boost_sobol_uniform_01);
+
+void quantlib_mt_uniforms(benchmark::State& state) { quantlib_pseudo(state, QuantLib::MersenneTwisterUniformRng(7)); }
+void quantlib_mt_gaussians(benchmark::State& state)
+{
+    quantlib_pseudo(state, QuantLib::InverseCumulativeRng<QuantLib::MersenneTwisterUniformRng,
+                                                          QuantLib::InverseCumulativeNormal>(
+                               QuantLib::MersenneTwisterUniformRng(7)));
+}
+BENCHMARK(quantlib_mt_uniforms)->Name("quantlib/uniforms")->Apply(paths);
+BENCHMARK(quantlib_mt_gaussians)->Name("quantlib/gaussians")->Apply(paths);
+
+// One point per path, written to the same dimension-major batch.
+template <class Rsg>
+void quantlib_sobol(benchmark::State& state, Rsg rsg)
+{
+    size_t const paths = paths_of(state);
+    run_batches(state, dimension * paths, [&](double* output) {
+        for (size_t p = 0; p < paths; ++p)
+        {
+            auto const& point = rsg.nextSequence().value;
+            for (size_t c = 0; c < dimension; ++c)
+                output[c * paths + p] = point[c];
+        }
+    });
+}
+
+void quantlib_sobol_uniforms(benchmark::State& state) { quantlib_sobol(state, QuantLib::SobolRsg(dimension, 7)); }
+void quantlib_sobol_gaussians(benchmark::State& state)
+{
+    quantlib_sobol(state, QuantLib::InverseCumulativeRsg<QuantLib::SobolRsg, QuantLib::InverseCumulativeNormal>(
+                              QuantLib::SobolRsg(dimension, 7)));
+}
+void sobol_paths(benchmark::internal::Benchmark* b)
+{
+    for (int paths : {4096, 4000})
+        b->Args({SOBOL, paths});
+    b->ArgNames({"random_type", "paths"});
+}
+BENCHMARK(quantlib_sobol_uniforms)->Name("quantlib/uniforms")->Apply(sobol_paths);
+BENCHMARK(quantlib_sobol_gaussians)->Name("quantlib/gaussians")->Apply(sobol_paths);
+#endif
 }  // namespace

@@ -63,11 +63,18 @@ inline double tail_of_root(double r)
                     : polynomial(far_numerator, r - 5.0) / polynomial(far_denominator, r - 5.0);
 }
 
-// The central formula for every value first, in a loop that vectorises; then the tails, gathered so that
-// their logarithms, roots and polynomials also run over contiguous values.
+inline double near_tail(double r)
+{
+    return polynomial(near_numerator, r - 1.6) / polynomial(near_denominator, r - 1.6);
+}
+
+// The central formula for every value first, in a loop that vectorises; then the tails, gathered without
+// branches so that their logarithms, roots and polynomials also run over contiguous values. The far tail
+// (r > 5, probabilities below 1.4e-11) and probabilities that are 0, 1 or no probability are redone one by
+// one.
 inline void inverse_normal_block(double const* in, double* out, size_t n, log_function log) noexcept
 {
-    double p[block], small[block] = {}, root[block];
+    double p[block], small[block] = {}, root[block], x[block];
     size_t tail[block];
     for (size_t i = 0; i < n; ++i)
         p[i] = in[i];
@@ -75,25 +82,28 @@ inline void inverse_normal_block(double const* in, double* out, size_t n, log_fu
         out[i] = central(p[i] - 0.5);
     size_t m = 0;
     for (size_t i = 0; i < n; ++i)
-        if (in_tail(p[i]))
-            tail[m++] = i;
-    for (size_t j = 0; j < m; ++j)
     {
-        double const v = p[tail[j]];
-        small[j]       = v < 0.5 ? v : 1.0 - v;
+        // min(p, 1 - p) in the form of a minimum instruction: the same choice as p < 0.5 on [0, 1], NaN
+        // alike, and no branch to mispredict.
+        double const v = p[i], w = 1.0 - v;
+        small[m]       = v < w ? v : w;
+        tail[m]        = i;
+        m += in_tail(v) ? 1 : 0;
     }
     log(small, root, m);
     for (size_t j = 0; j < m; ++j)
         root[j] = std::sqrt(-root[j]);
     for (size_t j = 0; j < m; ++j)
+        x[j] = near_tail(root[j]);
+    for (size_t j = 0; j < m; ++j)
     {
         double const v = p[tail[j]], s = small[j];
-        double       x = 0.0;
-        if (s > 0.0)
-            x = tail_of_root(root[j]);
-        else
-            x = s == 0.0 ? __builtin_inf() : __builtin_nan("");
-        out[tail[j]] = v < 0.5 ? -x : x;
+        double       value = x[j];
+        if (!(s > 0.0))
+            value = s == 0.0 ? __builtin_inf() : __builtin_nan("");
+        else if (!(root[j] <= 5.0))
+            value = tail_of_root(root[j]);
+        out[tail[j]] = v < 0.5 ? -value : value;
     }
 }
 }  // namespace

@@ -151,27 +151,51 @@ private:
         position_ = position;
     }
 
-    // Values [begin, end) of a batch in its layout, coordinate by coordinate: each coordinate's paths are
-    // consecutive points, so one xor of a direction number leads from a value to the next.
+    // Values [begin, end) of a batch in its layout, coordinate by coordinate, each coordinate's paths
+    // being consecutive points.
     void write_points(size_t batch, size_t begin, size_t end, double* output) const
     {
         size_t const first = begin / paths_, last = (end - 1) / paths_;
         for (size_t c = first; c <= last; ++c)
+            write_row(batch, c, c == first ? begin % paths_ : 0, c == last ? (end - 1) % paths_ + 1 : paths_,
+                      output + c * paths_ - begin);
+    }
+
+    // Paths [from, to) of coordinate c; `out` is where path 0 would go. Points are taken eight at a time
+    // from a multiple of 8: the Gray code of 8m + r is that of 8m xor that of r, so the eight values are
+    // the one of point 8m xored with a table of eight, a loop that vectorises.
+    void write_row(size_t batch, size_t c, size_t from, size_t to, double* out) const
+    {
+        uint64_t const* v     = directions_.data() + c * 64;
+        auto            gray  = [](uint64_t point) { return point ^ (point >> 1); };
+        auto            xor_of = [v](uint64_t bits) {
+            uint64_t x = 0;
+            for (; bits != 0; bits &= bits - 1)
+                x ^= v[std::countr_zero(bits)];
+            return x;
+        };
+        uint64_t offsets[8];
+        for (uint64_t r = 0; r < 8; ++r)
+            offsets[r] = xor_of(gray(r)) ^ shift_[c];
+        uint64_t point = static_cast<uint64_t>(batch) * paths_ + from + 1;  // counted from 1
+        uint64_t block = point & ~uint64_t{7};
+        uint64_t x     = xor_of(gray(block));
+        for (size_t p = from; p < to;)
         {
-            size_t const    from = c == first ? begin % paths_ : 0, to = c == last ? (end - 1) % paths_ + 1 : paths_;
-            uint64_t const* v     = directions_.data() + c * 64;
-            uint64_t const  shift = shift_[c];
-            uint64_t        point = static_cast<uint64_t>(batch) * paths_ + from + 1;
-            uint64_t        x     = 0;
-            for (uint64_t gray = point ^ (point >> 1); gray != 0; gray &= gray - 1)
-                x ^= v[std::countr_zero(gray)];
-            double* out = output + c * paths_ - begin;
-            for (size_t p = from;; ++p, ++point)
+            size_t const first = static_cast<size_t>(point - block), count = std::min<size_t>(8 - first, to - p);
+            double*      o     = out + p - first;
+            if (count == 8)
+                for (size_t r = 0; r < 8; ++r)
+                    o[r] = open_unit_from_53(x ^ offsets[r]);
+            else
+                for (size_t r = first; r < first + count; ++r)
+                    o[r] = open_unit_from_53(x ^ offsets[r]);
+            p += count;
+            point += count;
+            if (p < to)
             {
-                out[p] = open_unit_from_64(x ^ shift);
-                if (p + 1 == to)
-                    break;
-                x ^= v[std::countr_zero(point + 1)];
+                x ^= xor_of(gray(block) ^ gray(block + 8));
+                block += 8;
             }
         }
     }
