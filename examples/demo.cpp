@@ -7,6 +7,7 @@
 #include "hybrid_demo.h"
 #include "pde_demo.h"
 #include "persistence_demo.h"
+#include "short_rate_demo.h"
 #include "simulation_demo.h"
 #include "spread_option_demo.h"
 #include "Zivuzevad/common/random_config.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
         run_pde_demo(data, std::cout);
         std::cout << "\n";
         run_credit_demo(data, std::cout);
+        std::cout << "\n";
+        run_short_rate_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {
