@@ -4,6 +4,7 @@
 #include "Core/check_message.h"
 #include "Util/datetime_helper.h"
 #include "Vectorization/size_check.h"
+#include "Vectorization/vector_math.h"
 #include "Zivuzevad/models/model_extended_cir.h"
 #include "Zivuzevad/models/model_extended_cir_internal.h"
 
@@ -24,21 +25,21 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
     require(!valuation_date_only_, function, model_file, __LINE__, "the model was built for the valuation date only");
     std::vector<datetime> const& dates = *dates_;
     size_t const                 F     = number_of_factors();
-    require(step >= 1 && step < dates.size(), function, model_file, __LINE__,
-            make_check_message("step ", step, " does not join two of the ", dates.size(), " simulation dates"));
-    require(current.rows() == F + 1, function, model_file, __LINE__,
-            make_check_message("the state block has ", current.rows(), " rows for ", F + 1, " states"));
-    require(normals.rows() >= F, function, model_file, __LINE__,
-            make_check_message("the normals have ", normals.rows(), " rows for ", F, " factors"));
+    require(step >= 1 && step < dates.size(), function, model_file, __LINE__, "step ", step,
+            " does not join two of the ", dates.size(), " simulation dates");
+    require(current.rows() == F + 1, function, model_file, __LINE__, "the state block has ", current.rows(),
+            " rows for ", F + 1, " states");
+    require(normals.rows() >= F, function, model_file, __LINE__, "the normals have ", normals.rows(), " rows for ", F,
+            " factors");
     require(previous.data() == nullptr || previous.data() != current.data(), function, model_file, __LINE__,
             "the two state blocks share their storage");
     size_t const paths = current.columns();
     details::check_sizes(normals.columns(), paths, details::compound_assignment_check_line);
     previous = current;
 
-    size_t const i0 = datetime_helper::date_offset(dates[step - 1], model_dates_, true);
-    size_t const i1 = datetime_helper::date_offset(dates[step], model_dates_, true);
-    double const dt = fraction(dates[step - 1], dates[step]);
+    size_t const  i0 = datetime_helper::date_offset(dates[step - 1], model_dates_, true);
+    size_t const  i1 = datetime_helper::date_offset(dates[step], model_dates_, true);
+    double const  dt = fraction(dates[step - 1], dates[step]);
     double const* D0 = cumulative_decays_.data() + i0 * F;
     double const* D1 = cumulative_decays_.data() + i1 * F;
     double const* V  = variance_integrals_.data() + step * F;
@@ -48,20 +49,38 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
     double* I = current.data() + F * paths;
     for (size_t f = 0; f < F; ++f)
     {
-        double const  c = 0.25 * D1[f] * V[f];
-        double const  q = D1[f] / D0[f] / c;
-        double const  d = degrees_of_freedom(i1, f);
-        double const* z = normals.data() + f * paths;
+        double const  c  = 0.25 * D1[f] * V[f];
+        double const  q  = D1[f] / D0[f] / c;
+        double const  d  = degrees_of_freedom(i1, f);
+        double const* z  = normals.data() + f * paths;
         double const* x0 = previous.data() + f * paths;
         double*       x  = current.data() + f * paths;
-        for (size_t p = 0; p < paths; ++p)
+        // Chunks keep the three square roots in whole-vector calls.
+        constexpr size_t   chunk = 256;
+        alignas(64) double lambda[chunk], u2[chunk], root[chunk];
+        for (size_t first = 0; first < paths; first += chunk)
         {
-            double const lambda = std::max(0.0, (x0[p] + s0[f]) * q);
-            double const top    = 2.0 * lambda + d;
-            double const u2     = top > 0.0 ? top / (std::sqrt(lambda * (lambda + 2.0) + d) + lambda) : 0.0;
-            double const w      = std::sqrt(u2) * z[p] + std::sqrt(lambda);
-            x[p]                = c * (w * w + d - u2) - s1[f];
-            I[p] += 0.5 * dt * (x[p] + x0[p]);
+            size_t const n = std::min(chunk, paths - first);
+            for (size_t j = 0; j < n; ++j)
+            {
+                lambda[j] = std::max(0.0, (x0[first + j] + s0[f]) * q);
+                root[j]   = lambda[j] * (lambda[j] + 2.0) + d;
+            }
+            vector_math::sqrt(root, root, n);
+            for (size_t j = 0; j < n; ++j)
+            {
+                double const top = 2.0 * lambda[j] + d;
+                u2[j]            = top > 0.0 ? top / (root[j] + lambda[j]) : 0.0;
+            }
+            vector_math::sqrt(u2, root, n);
+            vector_math::sqrt(lambda, lambda, n);
+            for (size_t j = 0; j < n; ++j)
+            {
+                size_t const p = first + j;
+                double const w = root[j] * z[p] + lambda[j];
+                x[p]           = c * (w * w + d - u2[j]) - s1[f];
+                I[p] += 0.5 * dt * (x[p] + x0[p]);
+            }
         }
     }
     double const compensation = affine_constants_[step] - affine_constants_[step - 1];
