@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calibration_demo.h"
+#include "cheyette_demo.h"
 #include "credit_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
         run_pde_demo(data, std::cout);
         std::cout << "\n";
         run_credit_demo(data, std::cout);
+        std::cout << "\n";
+        run_cheyette_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

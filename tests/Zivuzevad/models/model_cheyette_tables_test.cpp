@@ -89,7 +89,7 @@ TEST(model_cheyette_tables, fill_follows_the_parameter)
     setup const s(std::vector<double>{0.03}, {0.01}, 0.0, {2.0}, {valuation}, 0.0, hjm_test::yearly(2));
     auto const  model  = s.make(true);
     double const before = model->variance(at(2));
-    const_cast<matrix<double>&>(s.hjm->volatilities()).fill(0.02);
+    const_cast<matrix<double>&>(s.parameter->parameters()->volatilities()).fill(0.02);
     EXPECT_EQ(model->variance(at(2)), before);
     model->fill();
     EXPECT_NEAR(model->variance(at(2)), 4.0 * before, 1e-15);
