@@ -34,6 +34,7 @@ void run_cheyette_demo(std::string const& data, std::ostream& out)
                                dates);
     auto const view = diffusion::diffusion_discount_curve(manager.data(0));
 
+    out << std::defaultfloat << std::setprecision(6);
     out << "Cheyette diffusion, " << rate->number_of_factors() << " factor, skew "
         << parameter->skew_parameter()(0, 0) << ", long-term skew level " << parameter->long_term_skew_level()
         << ", " << paths << " paths, quarterly steps\n";

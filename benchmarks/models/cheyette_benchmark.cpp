@@ -10,10 +10,12 @@
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_cheyette.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
+#include "Zivuzevad/models/model_cheyette.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 
 // Path-steps per second of the Cheyette rate diffusion beside the HJM one: 10^5 paths over 50 monthly
-// steps on one core, with the draws made once outside the timing.
+// steps on one core, with the draws made once outside the timing. Also one density quadrature, which the
+// swaption pricing asks for once per expiry and strike set.
 namespace
 {
 using namespace quvira;
@@ -79,7 +81,22 @@ void hjm_diffusion(benchmark::State& state)
         return std::make_shared<diffusion_ir_markovian_hjm const>(dates, curve, hjm);
     });
 }
+// The total variance is the argument in thousandths.
+void cheyette_density(benchmark::State& state)
+{
+    auto const            hjm = hjm_parameter(1);
+    parameter_cheyette const parameter(hjm, matrix<double>(1, 1, 10.0), std::vector<datetime>{valuation}, 0.0);
+    std::vector<datetime> const dates{valuation};
+    model_cheyette const  model(parameter, valuation, dates, true, false);
+    vector<double>        weights(31), nodes(31);
+    for (auto _ : state)
+    {
+        model.density(weights, nodes, 1e-3 * static_cast<double>(state.range(0)));
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
 }  // namespace
 
+BENCHMARK(cheyette_density)->Arg(10)->Arg(250)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(cheyette_diffusion)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(hjm_diffusion)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -43,14 +43,14 @@ class log_density
 public:
     explicit log_density(double V)
     {
-        double const          t0 = V / 100.0;
+        double const          t0 = V / 50.0;
         lognormal_match const start(t0), end(V);
         double const          c0 = std::log(std::expm1(t0));
         double const          c1 = std::log(std::expm1(V));
         lower_ = std::min(start.mean - c0 - 10.0 * start.deviation, end.mean - c1 - 10.0 * end.deviation);
         double const upper =
             std::max(start.mean - c0 + 10.0 * start.deviation, end.mean - c1 + 16.0 * end.deviation);
-        double const resolution  = std::min(start.deviation, end.deviation) / 4.0;
+        double const resolution  = std::min(start.deviation, end.deviation) / 3.0;
         size_t const N           = static_cast<size_t>((upper - lower_) / resolution) + 2;
         h_                       = (upper - lower_) / static_cast<double>(N - 1);
 
@@ -99,7 +99,7 @@ private:
     void evolve(double t0, double V)
     {
         size_t const        N     = p_.size();
-        size_t const        steps = 200;
+        size_t const        steps = 100;
         double const        ratio = std::pow(V / t0, 1.0 / static_cast<double>(steps));
         std::vector<double> decay(N - 1), left(N - 1), right(N - 1), lower(N), diagonal(N), upper(N), rhs(N);
         for (size_t i = 0; i + 1 < N; ++i)
@@ -116,8 +116,9 @@ private:
             {
                 double const drift  = decay[i] / em1 + 0.5 - (em1 + 1.0) / em1;
                 double const peclet = 2.0 * drift * h_;
-                left[i]             = 0.5 / (h_ * h_) * bernoulli(-peclet);
-                right[i]            = 0.5 / (h_ * h_) * bernoulli(peclet);
+                double const b      = bernoulli(peclet);  // and bernoulli(-peclet) = b + peclet
+                left[i]             = 0.5 / (h_ * h_) * (b + peclet);
+                right[i]            = 0.5 / (h_ * h_) * b;
             }
             for (size_t i = 0; i < N; ++i)
             {

@@ -19,7 +19,7 @@ namespace quvira
 // theta_r(V) loses every digit to cancellation for the small V of rate models, so the density is
 // reached another way: Z = 1/r = A/X solves dZ = (1 + Z) dv + Z dW (the Matsumoto-Yor diffusion of
 // drift -1/2), with E[Z] = expm1(V) and E[Z^2] = expm1(3V)/3 - expm1(V). The law of log Z is carried by
-// its Fokker-Planck equation from V/100, where it is the lognormal of those two moments, to V.
+// its Fokker-Planck equation from V/50, where it is the lognormal of those two moments, to V.
 struct hartman_watson_distribution
 {
     // Quadrature of the law of r at total variance `variance` (> 0): b receives the nodes (values of r)
