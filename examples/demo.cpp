@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calibration_demo.h"
+#include "cheyette_demo.h"
 #include "credit_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
         run_random_demo(data, std::cout);
         std::cout << "\n";
         run_short_rate_demo(data, std::cout);
+        std::cout << "\n";
+        run_cheyette_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

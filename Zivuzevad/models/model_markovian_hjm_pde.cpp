@@ -5,30 +5,18 @@
 #include "PDE/space_grid.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
+#include "Zivuzevad/models/pde_hook_checks.h"
 #include "Zivuzevad/models/path_kernels.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
 {
-namespace
-{
-template <typename Pointer>
-void check_present(Pointer const* objects, size_t count, char const* function, char const* what)
-{
-    if (objects == nullptr)
-        details::check_fail(function, hjm::model_file, __LINE__, make_check_message("no ", what, " given"));
-    for (size_t i = 0; i < count; ++i)
-        if (!objects[i])
-            details::check_fail(function, hjm::model_file, __LINE__,
-                                make_check_message(what, " of factor ", i, " is missing"));
-}
-}  // namespace
-
 void model_markovian_hjm::conditional_price(double* out, std::shared_ptr<space_grid const> const* grids,
                                             datetime const& t, datetime const& T) const
 {
     size_t const F = number_of_factors();
-    check_present(grids, F, "conditional_price", "space grid");
+    pde_hooks::check_present(grids, F, "conditional_price", hjm::model_file, __LINE__, "space grid",
+                             " of factor ");
     hjm::scratch   s(2 * F);
     vector<double> mu = s.vector_view(0, F);
     double*        u  = s.data(F);
@@ -75,8 +63,10 @@ void model_markovian_hjm::coefficients(std::shared_ptr<pde_model_coefficients co
                                        datetime const& T) const
 {
     size_t const F = number_of_factors();
-    check_present(grids, F, "coefficients", "space grid");
-    check_present(coefficients, F, "coefficients", "coefficient object");
+    pde_hooks::check_present(grids, F, "coefficients", hjm::model_file, __LINE__, "space grid",
+                             " of factor ");
+    pde_hooks::check_present(coefficients, F, "coefficients", hjm::model_file, __LINE__, "coefficient object",
+                             " of factor ");
     size_t const m   = date_offset(t);
     size_t const mT  = date_offset(T);
     double const tau = fraction(t, T);

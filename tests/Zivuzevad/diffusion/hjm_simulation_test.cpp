@@ -13,6 +13,7 @@
 #include "Zivuzevad/common/simulation_manager.h"
 #include "Zivuzevad/diffusion/credit/diffusion_credit_markovian_hjm.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
+#include "sample_estimate.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
@@ -83,22 +84,8 @@ struct hybrid
     double Q0(datetime const& t, datetime const& T) const { return std::exp(hazard->log_survival_probability(t, T)); }
 };
 
-struct estimate
-{
-    double mean, error;
-};
-
-estimate sample(vector<double> const& x)
-{
-    double sum = 0, squares = 0;
-    for (double v : x)
-    {
-        sum += v;
-        squares += v * v;
-    }
-    double const n = double(x.size()), mean = sum / n;
-    return {mean, std::sqrt((squares / n - mean * mean) / n)};
-}
+using simulation_test::estimate;
+using simulation_test::sample;
 }  // namespace
 
 // Without volatility every path carries the initial curves exactly.

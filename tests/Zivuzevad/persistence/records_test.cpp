@@ -245,6 +245,7 @@ TEST(Records, ExampleInputsRead)
               4u);
     EXPECT_EQ(measure::read_from_json(path("measure"))->id()->to_string(), "ESTR_EUR");
     EXPECT_EQ(parameter_markovian_hjm::read_from_json(path("parameter_markovian_hjm"))->number_of_factors(), 2u);
+    EXPECT_EQ(parameter_cheyette::read_from_json(path("parameter_cheyette"))->skew_parameter().rows(), 2u);
     EXPECT_EQ(random_config::read_from_json(path("random_config"))->settings()->seed(), 20250101u);
 }
 
