@@ -5,6 +5,7 @@
 #include "credit_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
+#include "lognormal_demo.h"
 #include "pde_demo.h"
 #include "persistence_demo.h"
 #include "simulation_demo.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
         run_pde_demo(data, std::cout);
         std::cout << "\n";
         run_credit_demo(data, std::cout);
+        std::cout << "\n";
+        run_lognormal_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {
