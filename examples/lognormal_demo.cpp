@@ -1,5 +1,7 @@
 #include "lognormal_demo.h"
 
+#include "demo_statistics.h"
+
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -9,7 +11,7 @@
 
 #include "Market/equity_spot.h"
 #include "Market/flat_discount_curve.h"
-#include "Market/fx_spot.h"
+#include "Market/constant_fx_spot.h"
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/change_of_measure/measure.h"
@@ -34,37 +36,19 @@ using namespace quvira;
 datetime const valuation(45658.0);
 auto const     act365 = std::make_shared<day_count_convention const>();
 
-struct initial_rate : fx_spot
-{
-    explicit initial_rate(double rate) : fx_spot(valuation, rate) {}
-    vector<double> spots() const override { return vector<double>{spot()}; }
-    void           forward(vector<double>& out, datetime const&, datetime const&) const override { out = spot(); }
-};
+std::vector<datetime> const from_valuation{valuation};
+matrix<double> const        one(1, 1, 1.0);
 
+// One factor with speed 0.1 (HJM) or none (lognormal), constant volatility.
 std::shared_ptr<parameter_markovian_hjm const> one_factor(double volatility)
 {
     return std::make_shared<parameter_markovian_hjm const>(matrix<double>(1, 1, 0.1), matrix<double>(1, 1, volatility),
-                                                           matrix<double>(1, 1, 1.0), std::vector<datetime>{valuation},
-                                                           std::vector<datetime>{valuation}, act365, MEAN_REVERSION_SPEED);
+                                                           one, from_valuation, from_valuation, act365,
+                                                           MEAN_REVERSION_SPEED);
 }
-
 std::shared_ptr<parameter_lognormal const> lognormal(double volatility)
 {
-    return std::make_shared<parameter_lognormal const>(matrix<double>(1, 1, volatility), matrix<double>(1, 1, 1.0),
-                                                       std::vector<datetime>{valuation}, act365);
-}
-
-// The mean of x and how many standard errors it lies from `expected`.
-double standard_errors(std::vector<double> const& x, double expected)
-{
-    double sum = 0, squares = 0;
-    for (double v : x)
-    {
-        sum += v;
-        squares += v * v;
-    }
-    double const n = double(x.size()), mean = sum / n;
-    return (mean - expected) / std::sqrt((squares / n - mean * mean) / n);
+    return std::make_shared<parameter_lognormal const>(matrix<double>(1, 1, volatility), one, from_valuation, act365);
 }
 }  // namespace
 
@@ -115,7 +99,7 @@ void run_lognormal_demo(std::string const& data, std::ostream& out)
         diffusions.push_back(std::make_shared<diffusion_ir_markovian_hjm const>(dates, curves[ccy], one_factor(0.01)));
     }
     diffusions.push_back(std::make_shared<diffusion_fx_lognormal const>(
-        dates, std::make_shared<initial_rate const>(1.1), curves["EUR"], curves["USD"], lognormal(0.1)));
+        dates, std::make_shared<constant_fx_spot const>(valuation, 1.1), curves["EUR"], curves["USD"], lognormal(0.1)));
     diffusions.push_back(std::make_shared<diffusion_equity_lognormal const>(dates, 4000.0, curves["EUR"], lognormal(0.2)));
 
     size_t const   paths = 20000;
@@ -146,7 +130,7 @@ void run_lognormal_demo(std::string const& data, std::ostream& out)
             fx[p]     = deflator[p] * x[p];
             equity[p] = deflator[p] * s[p];
         }
-        out << "  " << std::setw(4) << k << "   " << std::setw(24) << standard_errors(fx, curves["USD"]->df(dates[k]))
-            << "   " << std::setw(20) << standard_errors(equity, 1.0) << "\n";
+        out << "  " << std::setw(4) << k << "   " << std::setw(24) << error_in_standard_errors(fx, curves["USD"]->df(dates[k]))
+            << "   " << std::setw(20) << error_in_standard_errors(equity, 1.0) << "\n";
     }
 }

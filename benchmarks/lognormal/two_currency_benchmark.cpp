@@ -8,7 +8,7 @@
 
 #include "Market/equity_spot.h"
 #include "Market/flat_discount_curve.h"
-#include "Market/fx_spot.h"
+#include "Market/constant_fx_spot.h"
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/random_config.h"
@@ -23,29 +23,20 @@ namespace
 {
 using namespace quvira;
 
-size_t const   paths = 100000;
-size_t const   steps = 50;
-datetime const valuation(45658.0);
-auto const     act365 = std::make_shared<day_count_convention const>();
+constexpr size_t paths = 100000, steps = 50;
+datetime const   valuation(45658.0);
 
-struct initial_rate : fx_spot
+// One factor, constant volatility: an HJM rate with speed 0.1, or a lognormal spot.
+template <typename Parameter, typename... Speed>
+std::shared_ptr<Parameter const> one_factor(double volatility, Speed... speed)
 {
-    initial_rate() : fx_spot(valuation, 1.1) {}
-    vector<double> spots() const override { return vector<double>{spot()}; }
-    void           forward(vector<double>& out, datetime const&, datetime const&) const override { out = spot(); }
-};
-
-std::shared_ptr<parameter_markovian_hjm const> rates(double volatility)
-{
-    return std::make_shared<parameter_markovian_hjm const>(matrix<double>(1, 1, 0.1), matrix<double>(1, 1, volatility),
-                                                           matrix<double>(1, 1, 1.0), std::vector<datetime>{valuation},
-                                                           std::vector<datetime>{valuation}, act365, MEAN_REVERSION_SPEED);
-}
-
-std::shared_ptr<parameter_lognormal const> lognormal(double volatility)
-{
-    return std::make_shared<parameter_lognormal const>(matrix<double>(1, 1, volatility), matrix<double>(1, 1, 1.0),
-                                                       std::vector<datetime>{valuation}, act365);
+    auto const dc = std::make_shared<day_count_convention const>();
+    std::vector<datetime> const from{valuation};
+    if constexpr (sizeof...(Speed) > 0)
+        return std::make_shared<Parameter const>(matrix<double>(1, 1, speed...), matrix<double>(1, 1, volatility),
+                                                 matrix<double>(1, 1, 1.0), from, from, dc, MEAN_REVERSION_SPEED);
+    else
+        return std::make_shared<Parameter const>(matrix<double>(1, 1, volatility), matrix<double>(1, 1, 1.0), from, dc);
 }
 
 struct simulation
@@ -61,13 +52,14 @@ struct simulation
     {
         for (size_t k = 0; k <= steps; ++k)
             dates.push_back(valuation + 73.0 * double(k));
-        auto const eur = std::make_shared<flat_discount_curve const>(valuation, 0.025, act365);
+        auto const act365 = std::make_shared<day_count_convention const>();
+        auto const eur    = std::make_shared<flat_discount_curve const>(valuation, 0.025, act365);
         auto const usd = std::make_shared<flat_discount_curve const>(valuation, 0.04, act365);
-        diffusions     = {std::make_shared<diffusion_ir_markovian_hjm const>(dates, eur, rates(0.01)),
-                          std::make_shared<diffusion_ir_markovian_hjm const>(dates, usd, rates(0.012)),
-                          std::make_shared<diffusion_fx_lognormal const>(dates, std::make_shared<initial_rate const>(),
-                                                                         eur, usd, lognormal(0.1)),
-                          std::make_shared<diffusion_equity_lognormal const>(dates, 100.0, eur, lognormal(0.2))};
+        diffusions     = {std::make_shared<diffusion_ir_markovian_hjm const>(dates, eur, one_factor<parameter_markovian_hjm>(0.01, 0.1)),
+                          std::make_shared<diffusion_ir_markovian_hjm const>(dates, usd, one_factor<parameter_markovian_hjm>(0.012, 0.1)),
+                          std::make_shared<diffusion_fx_lognormal const>(dates, std::make_shared<constant_fx_spot const>(valuation, 1.1),
+                                                                         eur, usd, one_factor<parameter_lognormal>(0.1)),
+                          std::make_shared<diffusion_equity_lognormal const>(dates, 100.0, eur, one_factor<parameter_lognormal>(0.2))};
     }
 
     void run(size_t batch) const

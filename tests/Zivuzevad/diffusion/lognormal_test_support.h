@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Market/fx_spot.h"
+#include "Market/constant_fx_spot.h"
 #include "Util/day_count_convention.h"
 #include "Vectorization/matrix.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
@@ -77,17 +77,8 @@ inline std::shared_ptr<parameter_lognormal const> lognormal(std::vector<double> 
     return std::make_shared<parameter_lognormal const>(v, c, std::vector<datetime>{valuation}, act365());
 }
 
-// An initial FX rate known as one number.
-class fixed_fx_spot : public fx_spot
-{
-public:
-    explicit fixed_fx_spot(double rate) : fx_spot(valuation, rate) {}
-    vector<double> spots() const override { return vector<double>{spot()}; }
-    void           forward(vector<double>& out, datetime const&, datetime const&) const override { out = spot(); }
-};
-
 inline std::shared_ptr<fx_spot const> fixed_rate(double rate)
 {
-    return std::make_shared<fixed_fx_spot const>(rate);
+    return std::make_shared<constant_fx_spot const>(valuation, rate);
 }
 }  // namespace quvira::lognormal_test
