@@ -6,6 +6,7 @@
 #include "credit_demo.h"
 #include "hjm_demo.h"
 #include "hybrid_demo.h"
+#include "lognormal_demo.h"
 #include "pde_demo.h"
 #include "persistence_demo.h"
 #include "random_demo.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
         run_short_rate_demo(data, std::cout);
         std::cout << "\n";
         run_cheyette_demo(data, std::cout);
+        std::cout << "\n";
+        run_lognormal_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

@@ -1,5 +1,7 @@
 #include "simulation_demo.h"
 
+#include "demo_statistics.h"
+
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -34,18 +36,6 @@ matrix<double> read_correlation(std::string const& file)
     return out;
 }
 
-// (mean - expected) / standard error of the mean.
-double error_in_standard_errors(vector<double> const& x, double expected)
-{
-    double sum = 0, squares = 0;
-    for (double v : x)
-    {
-        sum += v;
-        squares += v * v;
-    }
-    double const n = double(x.size()), mean = sum / n;
-    return (mean - expected) / std::sqrt((squares / n - mean * mean) / n);
-}
 }  // namespace
 
 void run_simulation_demo(std::string const& data, std::ostream& out)

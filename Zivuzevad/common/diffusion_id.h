@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "Market/any_container.h"
 #include "Market/market_data_id.h"
@@ -35,7 +36,26 @@ namespace quvira
 class ZIVUZEVAD_EXPORT diffusion_id : public market_data_id
 {
 public:
-    using set = std::unordered_set<std::shared_ptr<diffusion_id const>>;
+    // Identifiers, each identity once, in the order they were first inserted, so that whatever is built
+    // from a set (a simulation's factor order) is the same on every platform.
+    class ZIVUZEVAD_EXPORT set
+    {
+    public:
+        using pointer = std::shared_ptr<diffusion_id const>;
+
+        // Adds `id` unless an equal identifier is there; says whether it was added. A null id fails.
+        bool   insert(pointer const& id);
+        bool   contains(pointer const& id) const { return index_.count(id) != 0; }
+        size_t size() const { return order_.size(); }
+        bool   empty() const { return order_.empty(); }
+
+        std::vector<pointer>::const_iterator begin() const { return order_.begin(); }
+        std::vector<pointer>::const_iterator end() const { return order_.end(); }
+
+    private:
+        std::vector<pointer>        order_;
+        std::unordered_set<pointer> index_;
+    };
 
     ~diffusion_id() override;
 

@@ -7,11 +7,11 @@
 namespace quvira
 {
 // An equity price beside one HJM rate. The caller's R x R correlation lists the n rate factors first,
-// then the m = R - n equity factors; only its asset rows and columns are read (the rate-rate block is
-// the parameter set's own correlation). The asset-rate block is taken negated: an entry -rho between
-// an equity factor and a rate factor correlates them by +rho in the calibration, so a NEGATIVE entry
-// raises the variance of the equity forward. A simulation of the calibrated model must therefore
-// correlate those factors with the opposite sign of this matrix's entries.
+// then the m = R - n equity factors; it is the correlation of a simulation's normals, so the same matrix
+// drives the HJM and lognormal diffusions of the calibrated model. Only its asset rows and columns are
+// read (the rate-rate block is the parameter set's own correlation). The asset-rate block is taken
+// negated: a rate factor's normal moves rates down, so an entry -rho correlates the equity with the short
+// rate by +rho, and a NEGATIVE entry raises the variance of the equity forward.
 class ZIVUZEVAD_EXPORT lognormal_equity_with_mhjm_ir : public lognormal_model_with_mhjm_ir
 {
 public:

@@ -12,7 +12,8 @@ namespace quvira
 // from both sets on the union of their date grids, its correlation from the lower triangle of the
 // caller's rate block with the domestic-foreign pairs taken from above the diagonal and negated (the
 // foreign factors enter with flipped sign), and the day convention and model type that both sets
-// must share. The FX-rate block is negated for the domestic factors and kept for the foreign ones.
+// must share. The FX-rate block is negated for the domestic factors and kept for the foreign ones (see
+// lognormal_model_with_mhjm_ir on the sign of the rate factors' normals).
 class ZIVUZEVAD_EXPORT lognormal_fx_with_mhjm_ir : public lognormal_model_with_mhjm_ir
 {
 public:

@@ -22,12 +22,14 @@ class parameter_lognormal;
 // where V_k is the asset volatility of interval k times the square root of its year fraction (the same
 // in every asset factor), C the rate correlation and x_ik[b] = I_b(t_i) sv_kb - mm_kb the loading of
 // the integrated short rate up to t_i on rate factor b over interval k, from the HJM model's integral
-// decay I and incremental volatility tables sv and mm. A rate factor's Brownian motion raises the
-// short rate, so B holds MINUS the correlation of each asset factor with each rate factor: a B entry
-// below zero raises the asset's variance. The derived classes say how B is cut from a caller's matrix.
+// decay I and incremental volatility tables sv and mm. B holds the correlation of each asset factor with
+// each rate factor's short-rate moves. The HJM model's factor normals move the short rate DOWN (a positive
+// normal lowers the factor state), so B is minus the correlation of the asset's normals with the rate
+// factors' normals, and a B entry above zero raises the asset's variance. The derived classes say how B
+// is cut from a caller's matrix.
 //
 // The loading x_ik treats the two integrals of an interval as perfectly correlated, which is exact for
-// constant I and otherwise leaves an error of the order of the squared interval length.
+// constant I; otherwise its error shrinks with the interval length.
 class ZIVUZEVAD_EXPORT lognormal_model_with_mhjm_ir
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Market/currency.h"
+#include "Market/default_id.h"
 #include "Market/discount_definition.h"
 #include "Market/discount_id.h"
 #include "Zivuzevad/persistence/record.h"
@@ -37,6 +38,20 @@ struct record_format<discount_id>
     {
         visit("id", object.id_);
         visit("ccy", object.ccy_);
+    }
+};
+
+template <>
+struct record_format<default_id>
+{
+    template <class Self, class Visit>
+    static void fields(Self& object, Visit const& visit)
+    {
+        visit("name", object.name_);
+        visit("ccy", object.ccy_);
+        visit("seniority", object.seniority_);
+        visit("restructuring", object.restructuring_);
+        visit("isda", object.isda_);
     }
 };
 }  // namespace quvira

@@ -12,12 +12,15 @@
 
 #include "Core/check.h"
 #include "Core/error.h"
+#include "Core/multi_process_stream.h"
 #include "Market/discount_id.h"
 #include "Serialization/access.h"
 #include "Util/key.h"
 #include "Vectorization/matrix.h"
+#include "Zivuzevad/persistence/market_formats.h"
 #include "Zivuzevad/persistence/read_errors.h"
-#include "Zivuzevad/test_diffusion_id.h"
+#include "Zivuzevad/persistence/registration.h"
+#include "Zivuzevad/test_identifiers.h"
 
 // What the record tests share: files, matrices and expected failures.
 namespace quvira::test

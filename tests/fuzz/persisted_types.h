@@ -22,7 +22,10 @@
 #include "Zivuzevad/parameters/parameter_extended_cir.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
-#include "Zivuzevad/test_diffusion_id.h"
+#include "Zivuzevad/diffusion/credit/id/diffusion_credit_id.h"
+#include "Zivuzevad/diffusion/equity/id/diffusion_equity_id.h"
+#include "Zivuzevad/diffusion/fx/id/diffusion_fx_id.h"
+#include "Zivuzevad/diffusion/ir/id/diffusion_ir_id.h"
 
 namespace quvira::fuzz
 {
@@ -49,6 +52,10 @@ void for_each_persisted_type(F&& f)
     f(type_tag<parameter_cheyette>{});
     f(type_tag<parameter_extended_cir>{});
     f(type_tag<parameter_lognormal>{});
+    f(type_tag<diffusion_ir_id>{});
+    f(type_tag<diffusion_credit_id>{});
+    f(type_tag<diffusion_equity_id>{});
+    f(type_tag<diffusion_fx_id>{});
 }
 
 // A scratch file of this process (fuzzers may run as several processes).

@@ -37,6 +37,11 @@ public:
     // A non-owning view of the discounting row of `states`: it shows every later write into that row.
     vector<double> log_normalized_discounting(matrix<double> const& states) const;
 
+    // Whether the discounting row is relative to the initial curve (true here). A model whose row is the
+    // whole integral of its rate says false, and the equity and FX spot views refuse its curve: they add
+    // the initial curve's rates themselves.
+    virtual bool relative_to_initial_curve() const { return true; }
+
     std::shared_ptr<discount_curve const> const& initial_curve() const { return discount_curve_; }
 
 protected:

@@ -30,6 +30,8 @@ public:
     void           discounting(vector<double>& out, datetime const& t) const override;
     vector<double> log_normalized_discounting() const override;
 
+    std::shared_ptr<diffusion_ir const> const& diffusion() const { return diffusion_; }
+
 private:
     std::shared_ptr<diffusion_ir const> diffusion_;
     std::shared_ptr<void const>         storage_;

@@ -39,9 +39,9 @@ void expect_check(std::function<void()> const& action, char const* function, int
 class CorrelationManager : public ::testing::Test
 {
 protected:
-    std::shared_ptr<diffusion_id const> a = test::make_test_id("OIS", "EUR");
-    std::shared_ptr<diffusion_id const> b = test::make_test_id("OIS", "USD");
-    std::shared_ptr<diffusion_id const> x = test::make_test_id("LIBOR", "GBP");
+    std::shared_ptr<diffusion_id const> a = test::make_rate_id("OIS", "EUR");
+    std::shared_ptr<diffusion_id const> b = test::make_rate_id("OIS", "USD");
+    std::shared_ptr<diffusion_id const> x = test::make_rate_id("LIBOR", "GBP");
     correlation_manager                 manager{datetime(45000.0), {a, b}, {2, 1}, numbered(3, 3)};
 };
 
@@ -82,7 +82,7 @@ TEST_F(CorrelationManager, BlocksFollowTheListsInTheManagersFactorOrder)
     EXPECT_EQ(none.data(), nullptr);
 
     // An identifier is found by identity, whichever object carries it.
-    auto const same_as_b = test::make_test_id("OIS", "USD");
+    auto const same_as_b = test::make_rate_id("OIS", "USD");
     EXPECT_EQ(manager.number_of_factors(same_as_b), 1u);
     EXPECT_EQ(manager.id(1), b);
 
@@ -112,7 +112,7 @@ TEST_F(CorrelationManager, IdentifiersPersistThroughTheirRegisteredFunctions)
     EXPECT_EQ(keys, (std::vector<std::string>{"Class", "valuation_date", "factors", "correlation", "ids"}));
     EXPECT_EQ(j["valuation_date"], 45000.0);
     EXPECT_EQ(j["factors"], json::parse("[2, 1]"));
-    EXPECT_EQ(j["ids"][1]["Class"], "quvira::test::test_diffusion_id");
+    EXPECT_EQ(j["ids"][1]["Class"], "quvira::diffusion_ir_id");
     EXPECT_EQ(j["ids"][1]["id"]["ccy"]["ccy"], "USD");
 
     auto const json_path   = test::temp_path("m.json");
@@ -126,7 +126,7 @@ TEST_F(CorrelationManager, IdentifiersPersistThroughTheirRegisteredFunctions)
         EXPECT_EQ(back->valuation_date(), datetime(45000.0));
         ASSERT_EQ(back->ids().size(), 2u);
         EXPECT_TRUE(*back->id(0) == *a);
-        EXPECT_NE(dynamic_cast<test::test_diffusion_id const*>(back->id(1).get()), nullptr);
+        EXPECT_NE(dynamic_cast<diffusion_ir_id const*>(back->id(1).get()), nullptr);
         test::expect_matrix_eq(back->pair_correlation_matrix({a, b}, {a, b}), numbered(3, 3));
     }
 }
@@ -141,7 +141,7 @@ TEST_F(CorrelationManager, ReadsAHandAssembledBinaryStream)
     s.Push(c.data(), 9);
     s << 2u;
     for (char const* ccy : {"EUR", "USD"})
-        s << std::string("quvira::test::test_diffusion_id") << std::string("quvira::test::test_diffusion_id")
+        s << std::string("quvira::diffusion_ir_id") << std::string("quvira::diffusion_ir_id")
           << std::string("quvira::discount_id") << std::string("quvira::discount_definition") << std::string("OIS")
           << std::string("quvira::currency") << std::string(ccy);
     auto const back = correlation_manager::read_from_binary(test::write_bytes("m.bin", s.GetRawData()));

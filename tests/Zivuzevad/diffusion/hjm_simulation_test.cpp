@@ -15,41 +15,25 @@
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
 #include "sample_estimate.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "lognormal_test_support.h"
 
 namespace quvira
 {
 namespace
 {
-datetime const valuation(45658.0);
-auto const     act365 = std::make_shared<day_count_convention const>();
+using namespace lognormal_test;
+auto const act365 = lognormal_test::act365();
 
 datetime year(int y)
 {
     return valuation + 365.0 * y;
 }
 
-std::vector<datetime> yearly(int last)
-{
-    std::vector<datetime> out;
-    for (int y = 0; y <= last; ++y)
-        out.push_back(year(y));
-    return out;
-}
-
+// Constant HJM parameters (the shared fixture).
 std::shared_ptr<parameter_markovian_hjm const> parameter(std::vector<double> const& decays,
                                                          std::vector<double> const& volatilities, double rho)
 {
-    size_t const   F = decays.size();
-    matrix<double> d(1, F), v(1, F), c(F, F, rho);
-    for (size_t i = 0; i < F; ++i)
-    {
-        d(0, i) = decays[i];
-        v(0, i) = volatilities[i];
-        c(i, i) = 1.0;
-    }
-    return std::make_shared<parameter_markovian_hjm const>(d, v, c, std::vector<datetime>{valuation},
-                                                           std::vector<datetime>{valuation}, act365,
-                                                           MEAN_REVERSION_SPEED);
+    return hjm(decays, volatilities, rho);
 }
 
 // Two correlated rate factors (parameter correlation -0.4) and one credit factor, correlated 0.3 with both.

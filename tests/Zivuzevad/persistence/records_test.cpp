@@ -11,6 +11,9 @@
 #include "Zivuzevad/change_of_measure/measure_id.h"
 #include "Zivuzevad/common/correlation_manager.h"
 #include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/diffusion/credit/id/diffusion_credit_id.h"
+#include "Zivuzevad/diffusion/equity/id/diffusion_equity_id.h"
+#include "Zivuzevad/diffusion/fx/id/diffusion_fx_id.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 #include "Zivuzevad/parameters/parameter_extended_cir.h"
@@ -133,7 +136,7 @@ TEST(Records, EveryPersistedTypeSurvivesBothFormsWithEveryField)
     expect_round_trip<measure_id>(std::make_shared<measure_id>());
     expect_round_trip<measure>(std::make_shared<measure>(test::make_discount_id("OIS", "EUR")));
     expect_round_trip<correlation_manager>(std::make_shared<correlation_manager>(
-        datetime(45000.5), correlation_manager::id_list{test::make_test_id("OIS", "EUR"), test::make_test_id("OIS", "USD")},
+        datetime(45000.5), correlation_manager::id_list{test::make_rate_id("OIS", "EUR"), test::make_rate_id("OIS", "USD")},
         std::vector<size_t>{1, 1}, matrix<double>{{1.0, 0.3}, {0.3, 1.0}}));
     expect_round_trip<random_config>(
         std::make_shared<random_config>(MERSENNE_TWISTER, 5, 64, 12, 3, 2, false, true, SOBOL_BROWNIAN_BRIDGE, GPU));
@@ -147,6 +150,21 @@ TEST(Records, EveryPersistedTypeSurvivesBothFormsWithEveryField)
         matrix<double>{{1.0, -0.2}, {-0.2, 1.0}}, dates{datetime(45000.0)}, dates{datetime(45000.0), datetime(45500.0)},
         dates{datetime(46000.0)}, day_count()));
     expect_round_trip<parameter_lognormal>(lognormal());
+
+    auto const eur = test::make_discount_id("OIS", "EUR"), usd = test::make_discount_id("OIS", "USD");
+    auto const rate   = std::make_shared<diffusion_ir_id const>(usd);
+    auto const credit = std::make_shared<diffusion_credit_id const>(std::make_shared<default_id const>(
+        key("ACME"), std::make_shared<currency const>(key("USD")), key("SNR"), key("XR14"), key("2014")));
+    auto const equity = std::make_shared<diffusion_equity_id const>(eur, key("SX5E"));
+    auto const fx     = std::make_shared<diffusion_fx_id const>(eur, usd);
+    expect_round_trip<diffusion_ir_id>(rate);
+    expect_round_trip<diffusion_credit_id>(credit);
+    expect_round_trip<diffusion_equity_id>(equity);
+    expect_round_trip<diffusion_fx_id>(fx);
+    // A manager holding every kind writes and reads each through its registered functions.
+    expect_round_trip<correlation_manager>(std::make_shared<correlation_manager>(
+        datetime(45000.5), correlation_manager::id_list{rate, credit, equity, fx}, std::vector<size_t>{1, 1, 1, 1},
+        matrix<double>{{1.0, 0.1, 0.2, 0.3}, {0.1, 1.0, 0.4, 0.5}, {0.2, 0.4, 1.0, 0.6}, {0.3, 0.5, 0.6, 1.0}}));
 }
 
 TEST(Records, StoredEmptyReadsAsADefaultObjectWithoutChecks)
@@ -155,6 +173,10 @@ TEST(Records, StoredEmptyReadsAsADefaultObjectWithoutChecks)
     expect_empty_reads_default<calibration_cheyette_settings>("quvira::calibration_cheyette_settings");
     expect_empty_reads_default<calibration_hjm_settings>("quvira::calibration_hjm_settings");
     expect_empty_reads_default<calibration_ir_targets_configuration>("quvira::calibration_ir_targets_configuration");
+    expect_empty_reads_default<diffusion_ir_id>("quvira::diffusion_ir_id");
+    expect_empty_reads_default<diffusion_credit_id>("quvira::diffusion_credit_id");
+    expect_empty_reads_default<diffusion_equity_id>("quvira::diffusion_equity_id");
+    expect_empty_reads_default<diffusion_fx_id>("quvira::diffusion_fx_id");
     expect_empty_reads_default<measure_id>("quvira::measure_id");
     expect_empty_reads_default<measure>("quvira::measure");
     expect_empty_reads_default<correlation_manager>("quvira::correlation_manager");

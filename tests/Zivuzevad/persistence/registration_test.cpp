@@ -14,14 +14,17 @@ TEST(Registration, RecordClassesAreRegisteredAtLoad)
     for (char const* name : {"quvira::calibration_black_karasinski_settings", "quvira::calibration_cheyette_settings",
                              "quvira::calibration_hjm_settings", "quvira::calibration_ir_targets_configuration",
                              "quvira::measure_id", "quvira::measure", "quvira::correlation_manager",
-                             "quvira::random_config", "quvira::test::test_diffusion_id"})
+                             "quvira::random_config", "quvira::diffusion_ir_id", "quvira::diffusion_credit_id",
+                             "quvira::diffusion_equity_id", "quvira::diffusion_fx_id"})
     {
         EXPECT_NE(JsonSerializationRegistry()->find(name), nullptr) << name;
         EXPECT_NE(BinarySerializationRegistry()->find(name), nullptr) << name;
     }
     // Only records are registered, not the parameter sets.
     EXPECT_EQ(JsonSerializationRegistry()->find("quvira::parameter_markovian_hjm"), nullptr);
-    EXPECT_TRUE(persistence::is_dynamic_class(typeid(diffusion_id), "quvira::test::test_diffusion_id"));
+    for (char const* name : {"quvira::diffusion_ir_id", "quvira::diffusion_credit_id", "quvira::diffusion_equity_id",
+                             "quvira::diffusion_fx_id"})
+        EXPECT_TRUE(persistence::is_dynamic_class(typeid(diffusion_id), name)) << name;
     EXPECT_FALSE(persistence::is_dynamic_class(typeid(diffusion_id), "quvira::measure"));
 }
 
@@ -40,8 +43,8 @@ TEST(Registration, RegisteredFunctionsWriteAndReadByName)
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(*back == id);
 
-    auto const& binary = *BinarySerializationRegistry()->find("quvira::test::test_diffusion_id");
-    auto const  tid    = test::make_test_id("OIS", "EUR");
+    auto const& binary = *BinarySerializationRegistry()->find("quvira::diffusion_ir_id");
+    auto const  tid    = test::make_rate_id("OIS", "EUR");
     multi_process_stream s;
     binary(s, const_cast<void*>(dynamic_cast<void const*>(tid.get())), false);
     multi_process_stream in;
