@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
@@ -29,5 +33,11 @@ struct calibration_ir_hjm_access
 {
     static std::vector<datetime> const& volatilities_dates(calibration_ir_hjm const& c) { return c.volatilities_dates_; }
     static std::vector<datetime> const& decays_dates(calibration_ir_hjm const& c) { return c.decays_dates_; }
+    static std::shared_ptr<parameter_markovian_hjm> initial_parameter(
+        calibration_ir_hjm const& c, std::vector<double> const& volatilities, calibration_hjm_settings const& settings,
+        matrix<double> const& correlation, std::shared_ptr<parameter_markovian_hjm const> const& initial)
+    {
+        return c.initial_parameter(volatilities, settings, correlation, c.day_count_, initial);
+    }
 };
 }  // namespace quvira
