@@ -64,19 +64,21 @@ std::shared_ptr<ir_volatility_surface const> surface_of(calibration_ir_hjm const
 }
 
 // range(0): factors; range(1): 0 for the 5-instrument co-terminal strip, 1 for caplets + co-terminals + CMS
-// 1Y, 2Y, 5Y on expiries 1, 2, 3, 5, 7Y; range(2): threads (0 sequential).
+// 1Y, 2Y, 5Y on expiries 1, 2, 3, 5, 7Y; range(2): threads (0 sequential); range(3): 1 for the analytic
+// Jacobian, 0 for the solver's differences.
 void calibrate(benchmark::State& state)
 {
     size_t const F     = static_cast<size_t>(state.range(0));
     bool const   full  = state.range(1) != 0;
     int const    threads = static_cast<int>(state.range(2));
+    bool const   analytic = state.range(3) != 0;
     auto const configuration = std::make_shared<calibration_ir_targets_configuration const>(
         tenor("1Y"), tenors({"1Y", "2Y", "3Y", "5Y", "7Y"}), tenor("10Y"),
         full ? tenors({"1Y", "2Y", "5Y"}) : tenors({}), std::vector<std::vector<double>>{}, full, true, full);
     calibration_ir_hjm const calibration(valuation, curve, configuration, act365);
     auto const               surface  = surface_of(calibration, F);
     auto const               settings = std::make_shared<calibration_hjm_settings const>(
-        F, std::vector<double>{0.001, 0.03}, std::vector<double>{0.0, 1.0}, MEAN_REVERSION_SPEED, false, 100, false,
+        F, std::vector<double>{0.001, 0.03}, std::vector<double>{0.0, 1.0}, MEAN_REVERSION_SPEED, false, 100, analytic,
         F > 1, 1e-10, 100.0, true, true);
     auto&             api     = smp_tools_api::GetInstance();
     smp_backend const backend = api.GetBackend();
@@ -89,10 +91,15 @@ void calibrate(benchmark::State& state)
     state.counters["targets"] = static_cast<double>(calibration.swaptions().size());
 }
 BENCHMARK(calibrate)
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 1, 4})
-    ->Args({2, 1, 0})
-    ->Args({2, 1, 4})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 0, 0, 1})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 1, 0, 1})
+    ->Args({1, 1, 4, 0})
+    ->Args({1, 1, 4, 1})
+    ->Args({2, 1, 0, 0})
+    ->Args({2, 1, 0, 1})
+    ->Args({2, 1, 4, 0})
+    ->Args({2, 1, 4, 1})
     ->Unit(benchmark::kMillisecond);
 }  // namespace

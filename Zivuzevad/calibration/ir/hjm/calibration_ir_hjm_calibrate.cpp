@@ -21,22 +21,6 @@ using namespace hjm_calibration;
 
 namespace
 {
-// P's state parameters from offset 0 in a Jacobian row's adjoint array, the model's after them; the total.
-size_t assign_adjoint_offsets(parameter_markovian_hjm& P, model_markovian_hjm& model)
-{
-    size_t total = 0;
-    for (aad_state_parameters_manager* object : {static_cast<aad_state_parameters_manager*>(&P),
-                                                 static_cast<aad_state_parameters_manager*>(&model)})
-    {
-        if (object->offset_assigned())
-            continue;
-        object->set_state_parameters_offset(total);
-        object->set_offset_assigned(true);
-        if (object->initialized())
-            total += object->state_parameters_size();
-    }
-    return total;
-}
 }  // namespace
 
 size_t calibration_ir_hjm::number_of_calibrated_targets(calibration_hjm_settings const& settings,
@@ -76,10 +60,13 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     size_t const   r = number_of_regularization_terms(settings, *P);
     vector<double> x(u);
     map_to_R(x, *P, settings.decay_bounds(), settings.volatility_bounds(), settings.calibrate_correlation_flag());
-    [[maybe_unused]] size_t const adjoint_size = assign_adjoint_offsets(*P, model);
+    size_t const adjoint_size = assign_adjoint_offsets(*P, model);
 
-    hjm_calibration::objective const fit{swaptions_, strikes, market, settings, *P, model, roots, model_volatilities};
+    std::vector<double>              evaluated;
+    hjm_calibration::objective const fit{swaptions_, strikes, market,         settings,    *P,
+                                         model,      roots,   model_volatilities, &evaluated, adjoint_size};
     auto const residuals = [&fit](vector<double> const& trial, vector<double>& out) { fit.residuals(trial, out); };
+    auto const jacobian  = [&fit](vector<double> const& trial, matrix<double>& J) { fit.jacobian(trial, J); };
 
     lm_parameters parameters(m + r, u, static_cast<size_t>(settings.max_iterations()));
     parameters.scale_damping      = false;
@@ -90,8 +77,9 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     parameters.initial_damping    = 0.01;
     parameters.poor_gain_ratio    = 0.1;
     parameters.damping_increase   = 2;
-    // The analytic Jacobian is not built yet: the solver differences the residuals whatever the flag says.
-    levenberg_marquardt const           solver(parameters, residuals);
+    levenberg_marquardt const solver = settings.jacobian_with_aad_flag()
+                                           ? levenberg_marquardt(parameters, residuals, jacobian)
+                                           : levenberg_marquardt(parameters, residuals);
     optimization_algorithm_output const output = solver(x);
     if (settings.debug())
         output.print();

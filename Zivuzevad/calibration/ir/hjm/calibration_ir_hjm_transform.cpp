@@ -152,4 +152,100 @@ void tikhonov_regularization(vector<double>& residuals, parameter_markovian_hjm 
     if (k != residuals.size())
         details::check_fail("tikhonov_regularization", file, __LINE__, "out of range");
 }
+
+void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, parameter_markovian_hjm const& p,
+                    std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                    bool calibrate_correlation, vector<double>& gradient)
+{
+    size_t const n      = p.number_of_factors();
+    size_t const D      = p.decays().size();
+    size_t const blocks = D + p.volatilities().size();
+    size_t const u      = blocks + (calibrate_correlation ? strict_lower(n) : 0);
+    if (u != x.size() || gradient.size() != u || adjoints.size() < u)
+        details::check_fail("map_from_R_aad", file, __LINE__, "out of range!");
+    size_t k = u;
+    if (calibrate_correlation)
+    {
+        matrix<double> L;
+        L = p.correlation();
+        cholesky_decomposition(L.data(), n, cholesky_decomposition_type::L);
+        matrix<double>      A(n, n, 0.0);
+        std::vector<double> s(n, 0.0);
+        // C(i,j) = sum_m L(i,m) L(j,m): its adjoint reaches both rows.
+        for (size_t i = n; i-- > 1;)
+            for (size_t j = i; j-- > 0;)
+            {
+                double const g = adjoints[--k];
+                for (size_t m = 0; m <= j; ++m)
+                {
+                    A(i, m) += g * L(j, m);
+                    A(j, m) += g * L(i, m);
+                }
+                double const t = std::tanh(0.1 * x[k]);
+                s[i] += t * t;
+            }
+        k = u;
+        for (size_t i = n; i-- > 1;)
+        {
+            double sbar;
+            if (s[i] >= 1.0)
+            {
+                double const c = std::sqrt(clamped_length / s[i]);
+                A(i, i)        = 0.0;
+                double q       = 0.0;
+                for (size_t m = 0; m < i; ++m)
+                    q -= A(i, m) * L(i, m);
+                for (size_t m = 0; m <= i; ++m)
+                {
+                    A(i, m) *= c;
+                    L(i, m) /= c;
+                }
+                sbar = (0.5 / s[i]) * q;
+            }
+            else
+                sbar = -0.5 * A(i, i) / L(i, i);
+            for (size_t j = i; j-- > 0;)
+            {
+                A(i, j) += 2.0 * sbar * L(i, j);
+                --k;
+                double const t = std::tanh(0.1 * x[k]);
+                gradient[k]    = A(i, j) * 0.1 * (1.0 - t * t);
+            }
+        }
+    }
+    bounds const decay(decay_bounds), volatility(volatility_bounds);
+    while (k > D)
+    {
+        --k;
+        gradient[k] = adjoints[k] * from_x_derivative(x[k], volatility);
+    }
+    while (k > 0)
+    {
+        --k;
+        gradient[k] = adjoints[k] * from_x_derivative(x[k], decay);
+    }
+}
+
+void tikhonov_regularization_aad(parameter_markovian_hjm const& p, size_t first, double factor, vector<double> const& x,
+                                 std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                                 matrix<double>& jacobian)
+{
+    size_t const F = p.decays().columns();
+    size_t       k = first;
+    auto const   add = [&](matrix<double> const& m, size_t shift, bounds const& b) {
+        for (size_t r = 1; r < m.rows(); ++r)
+            for (size_t f = 0; f < F; ++f, ++k)
+                if (k < jacobian.rows())
+                {
+                    size_t const a = shift + r * F + f, c = shift + (r - 1) * F + f;
+                    double const ta = std::tanh(0.1 * x[a]), tc = std::tanh(0.1 * x[c]);
+                    jacobian(k, a)  = (b.hi - b.lo) * (factor * 0.5 * 0.1) * (1.0 - ta * ta);
+                    jacobian(k, c)  = (b.hi - b.lo) * (-factor * 0.5 * 0.1) * (1.0 - tc * tc);
+                }
+    };
+    add(p.decays(), 0, bounds(decay_bounds));
+    add(p.volatilities(), p.decays().size(), bounds(volatility_bounds));
+    if (k != jacobian.rows())
+        details::check_fail("tikhonov_regularization_aad", file, __LINE__, "out of range");
+}
 }  // namespace quvira::hjm_calibration

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
 
 namespace quvira
@@ -47,4 +48,14 @@ void map_from_R(vector<double> const& x, parameter_markovian_hjm& p, std::vector
 // factor x (p(r, f) - p(r-1, f)) for consecutive rows of the decays, then of the volatilities, from `first` on;
 // they must fill residuals exactly (else "out of range").
 void tikhonov_regularization(vector<double>& residuals, parameter_markovian_hjm const& p, size_t first, double factor);
+
+// The gradient with respect to x of a function of p's state parameters whose adjoints `adjoints` holds at the
+// positions of x (p at offset 0); p must hold map_from_R(x). Writes every entry of gradient (as long as x).
+void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, parameter_markovian_hjm const& p,
+                    std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                    bool calibrate_correlation, vector<double>& gradient);
+// The Tikhonov rows of the Jacobian from row `first` on: two entries each; they must fill its rows exactly.
+void tikhonov_regularization_aad(parameter_markovian_hjm const& p, size_t first, double factor, vector<double> const& x,
+                                 std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                                 matrix<double>& jacobian);
 }  // namespace quvira::hjm_calibration

@@ -26,6 +26,15 @@ struct calibration_ir_hjm_swaption_access
     {
         return t.value_from_boundary(K, D, x, g);
     }
+    static void caplet_value_aad(target const& t, double Y, double K, matrix<double> const& D, matrix<double>& Dbar)
+    {
+        t.caplet_value_aad(Y, K, D, Dbar);
+    }
+    static void value_from_boundary_aad(target const& t, double Y, double K, matrix<double> const& D,
+                                        vector<double> const& x, vector<double> const& g, matrix<double>& Dbar)
+    {
+        t.value_from_boundary_aad(Y, K, D, x, g, Dbar);
+    }
     static double volatility_of_price(target const& t, double price, double K) { return t.volatility_of_price(price, K); }
 };
 

@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "Core/smp_tools.h"
 #include "Market/ir_volatility_function.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
@@ -94,5 +97,25 @@ inline std::unique_ptr<parameter_markovian_hjm> truth(std::vector<double> const&
     std::vector<datetime> const late{after(valuation, "30Y")};
     return std::make_unique<parameter_markovian_hjm>(decays, vols, correlation_of(F, rho), late, late, act365,
                                                      MEAN_REVERSION_SPEED);
+}
+
+// evaluate() run sequentially gives the bits that every back end must give with 1, 2 and 8 threads.
+template <class Evaluate>
+void expect_same_on_every_back_end(Evaluate const& evaluate)
+{
+    auto&             api     = smp_tools_api::GetInstance();
+    smp_backend const backend = api.GetBackend();
+    int const         threads = api.GetNumberOfThreads();
+    api.SetBackend(smp_backend::sequential);
+    auto const expected = evaluate();
+    for (auto const b : {smp_backend::sequential, smp_backend::std_thread, smp_backend::tbb})
+        for (int const t : {1, 2, 8})
+        {
+            api.SetBackend(b);
+            api.SetNumberOfThreads(t);
+            EXPECT_EQ(evaluate(), expected) << static_cast<int>(b) << " " << t;
+        }
+    api.SetBackend(backend);
+    api.SetNumberOfThreads(threads);
 }
 }  // namespace quvira::calibration_test

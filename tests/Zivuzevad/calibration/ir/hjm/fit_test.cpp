@@ -154,7 +154,7 @@ TEST(calibration_ir_hjm_fit, residuals_bit_identical_across_back_ends)
         size_t const        m = targets.size();
         matrix<double>      roots(m, 2, 0.0);
         std::vector<double> vols(m);
-        hjm_calibration::objective const fit{targets, no_strikes, market, *settings, *P, model, roots, vols};
+        hjm_calibration::objective const fit{targets, no_strikes, market, *settings, *P, model, roots, vols, nullptr, 0};
         size_t const u = hjm_calibration::number_of_unknowns(*settings, *P);
         size_t const r = hjm_calibration::number_of_regularization_terms(*settings, *P);
         vector<double> x(u), out(m + r);
@@ -166,20 +166,7 @@ TEST(calibration_ir_hjm_fit, residuals_bit_identical_across_back_ends)
             EXPECT_EQ(out[i], (market[i] - vols[i]) * 1e6);
         return std::vector<double>(out.begin(), out.end());
     };
-    auto&             api      = smp_tools_api::GetInstance();
-    smp_backend const backend  = api.GetBackend();
-    int const         threads  = api.GetNumberOfThreads();
-    api.SetBackend(smp_backend::sequential);
-    auto const expected = evaluate();
-    for (auto const b : {smp_backend::sequential, smp_backend::std_thread, smp_backend::tbb})
-        for (int const t : {1, 2, 8})
-        {
-            api.SetBackend(b);
-            api.SetNumberOfThreads(t);
-            EXPECT_EQ(evaluate(), expected) << static_cast<int>(b) << " " << t;
-        }
-    api.SetBackend(backend);
-    api.SetNumberOfThreads(threads);
+    expect_same_on_every_back_end(evaluate);
 }
 }  // namespace
 }  // namespace quvira
