@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -9,13 +10,46 @@
 #include <nlohmann/json.hpp>
 
 #include "Market/flat_discount_curve.h"
+#include "Core/logger.h"
 #include "Market/ir_volatility_table.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
+#include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
 #include "Zivuzevad/calibration/settings/calibration_ir_targets_configuration.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 using namespace quvira;
+
+namespace
+{
+// Fits `factors` factors to the strip with the debug table on (the logger's lines go to `out` meanwhile), and
+// writes the fitted parameter set next to the system's temporary files.
+void fit(calibration_ir_hjm const& calibration, std::shared_ptr<ir_volatility_surface const> const& surface,
+         size_t factors, bool analytic, std::ostream& out)
+{
+    matrix<double> correlation(factors, factors, -0.5);
+    for (size_t k = 0; k < factors; ++k)
+        correlation(k, k) = 1.0;
+    auto const settings = std::make_shared<calibration_hjm_settings const>(
+        factors, std::vector<double>{0.0005, 0.03}, std::vector<double>{0.001, 1.0}, MEAN_REVERSION_SPEED, true, 60,
+        analytic, false, 1e-10, 10.0, true, true);
+    auto const previous = logger::set_sink([&out](std::string const& line) {
+        if (line.find("Calibration results") != std::string::npos || line.find(" | ") != std::string::npos)
+            out << line << "\n";
+    });
+    auto const start  = std::chrono::steady_clock::now();
+    auto const fitted = calibration.calibrate(surface, correlation, settings, {}, nullptr);
+    auto const ms     = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    logger::set_sink(previous);
+    auto const file =
+        (std::filesystem::temp_directory_path() / ("hjm_fitted_" + std::to_string(factors) + (analytic ? "f_aad" : "f") + ".json")).string();
+    parameter_markovian_hjm::write_to_json(file, fitted);
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu-factor fit (%s) in %.1f ms; parameters written to %s\n", factors,
+                  analytic ? "analytic Jacobian" : "differenced Jacobian", ms, file.c_str());
+    out << line;
+}
+}  // namespace
 
 void run_calibration_demo(std::string const& data, std::ostream& out)
 {
@@ -61,5 +95,10 @@ void run_calibration_demo(std::string const& data, std::ostream& out)
         out << row;
     }
     auto const elapsed = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    out << targets.size() << " targets priced in " << static_cast<int>(elapsed) << " us\n";
+    out << targets.size() << " targets priced in " << static_cast<int>(elapsed) << " us\n\n";
+
+    out << "Fitting the strip (default start, regularised):\n";
+    fit(calibration, surface, 1, false, out);
+    fit(calibration, surface, 1, true, out);
+    fit(calibration, surface, 2, true, out);
 }

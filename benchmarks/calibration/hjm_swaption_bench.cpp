@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -39,23 +40,56 @@ struct bench_model
     }
 };
 
-// One 5Y x 5Y annual swaption: its price and its implied volatility, warm-started from its last boundary as in a fit.
+// One 5Y x 5Y annual at-the-money swaption in a model of range(0) factors, its boundary found once.
+struct swaption_5y5y_setup
+{
+    size_t                      F;
+    bench_model                 m;
+    datetime                    start = datetime_helper::add_tenor(valuation, tenor("5Y"), 1);
+    calibration_ir_hjm_swaption target{curve, start, datetime_helper::add_tenor(start, tenor("5Y"), 1), tenor("1Y"),
+                                       act365};
+    double                      K = target.swap_rate();
+    vector<double>              x, g;
+    explicit swaption_5y5y_setup(benchmark::State const& state)
+        : F(static_cast<size_t>(state.range(0))), m(F), x(F), g(F)
+    {
+        target.initial_root(x, K, *m.model);
+        target.value(K, *m.model, x, g, 20, 1e-10);
+    }
+};
+
+// Its price and its implied volatility, warm-started from its last boundary as in a fit.
 void swaption_5y5y(benchmark::State& state, bool volatility)
 {
-    size_t const                      F = static_cast<size_t>(state.range(0));
-    bench_model const                 m(F);
-    datetime const                    start = datetime_helper::add_tenor(valuation, tenor("5Y"), 1);
-    calibration_ir_hjm_swaption const target(curve, start, datetime_helper::add_tenor(start, tenor("5Y"), 1),
-                                             tenor("1Y"), act365);
-    double const                      K = target.swap_rate();
-    vector<double>                    x(F), g(F);
-    target.initial_root(x, K, *m.model);
+    swaption_5y5y_setup s(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(volatility ? target.implied_volatility(K, *m.model, x, 20, 1e-10)
-                                            : target.value(K, *m.model, x, g, 20, 1e-10));
+        benchmark::DoNotOptimize(volatility ? s.target.implied_volatility(s.K, *s.m.model, s.x, 20, 1e-10)
+                                            : s.target.value(s.K, *s.m.model, s.x, s.g, 20, 1e-10));
 }
 BENCHMARK_CAPTURE(swaption_5y5y, price, false)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(swaption_5y5y, implied_volatility, true)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+// The gradient of the same price in every state parameter (value_aad, then fill_aad to the parameter set), to
+// set beside the price above.
+void swaption_5y5y_gradient(benchmark::State& state)
+{
+    swaption_5y5y_setup s(state);
+    auto&               parameter = *s.m.parameter;
+    auto&               model     = *s.m.model;
+    parameter.set_state_parameters_offset(0);
+    parameter.set_offset_assigned(true);
+    model.set_state_parameters_offset(parameter.state_parameters_size());
+    model.set_offset_assigned(true);
+    std::vector<double> adjoints(parameter.state_parameters_size() + model.state_parameters_size());
+    for (auto _ : state)
+    {
+        std::fill(adjoints.begin(), adjoints.end(), 0.0);
+        s.target.value_aad(1.0, s.K, model, s.x, adjoints.data());
+        model.fill_aad(adjoints.data());
+        benchmark::DoNotOptimize(adjoints.data());
+    }
+}
+BENCHMARK(swaption_5y5y_gradient)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // Every target of a 10Y co-terminal configuration (caplets, co-terminals, CMS tenors 1Y, 2Y, 5Y), priced in turn.
 void coterminal_targets(benchmark::State& state)

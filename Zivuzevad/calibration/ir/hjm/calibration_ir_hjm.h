@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Market/discount_curve.h"
+#include "Market/ir_volatility_surface.h"
 #include "Util/datetime.h"
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
@@ -11,6 +12,7 @@
 
 namespace quvira
 {
+class calibration_hjm_settings;
 class calibration_ir_targets_configuration;
 class parameter_markovian_hjm;
 
@@ -37,8 +39,29 @@ public:
                                                   std::shared_ptr<discount_curve const> const&          curve,
                                                   bool forward_measure);
 
+    // Fits a parameter set on this calibration's date grids to the surface's volatilities of the targets, at
+    // `strikes` (one per target) or, when empty, at each target's swap rate. `correlation` fixes the factor
+    // count (and the correlation, unless the settings calibrate it); `initial` gives the starting decays and
+    // volatilities, or null: decays at the middle of their bounds, volatility rows at the market's. Starting
+    // values are kept strictly inside the bounds. Returns the parameter set at the solver's best point.
+    std::shared_ptr<parameter_markovian_hjm const> calibrate(
+        std::shared_ptr<ir_volatility_surface const> const& surface, matrix<double> const& correlation,
+        std::shared_ptr<calibration_hjm_settings const> const& settings, std::vector<double> const& strikes,
+        std::shared_ptr<parameter_markovian_hjm const> const& initial) const;
+
 private:
     friend struct calibration_ir_hjm_access;
+
+    void check_arguments(matrix<double> const& correlation, std::shared_ptr<calibration_hjm_settings const> const& settings,
+                         std::vector<double> const& strikes) const;
+    std::shared_ptr<parameter_markovian_hjm> initial_parameter(
+        std::vector<double> const& volatilities, calibration_hjm_settings const& settings,
+        matrix<double> const& correlation, std::shared_ptr<day_count_convention const> const& day_count,
+        std::shared_ptr<parameter_markovian_hjm const> const& initial) const;
+    // All targets with the settings' flag, else as many as there are unknowns.
+    size_t number_of_calibrated_targets(calibration_hjm_settings const& settings, parameter_markovian_hjm const& p) const;
+    // The table of market against model volatilities, in blocks of one target per volatility date.
+    void log_results(int factors, std::vector<double> const& market, std::vector<double> const& model) const;
 
     datetime                                                        valuation_date_;
     std::shared_ptr<day_count_convention const>                     day_count_;

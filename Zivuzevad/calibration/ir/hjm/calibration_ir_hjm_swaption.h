@@ -47,6 +47,16 @@ public:
     // sqrt(sum_k (dS/dx_k)^2 / T): the normal volatility of the swap rate S at the origin state.
     double swaption_price_approximation(model_markovian_hjm const& model) const;
 
+    // Adds Y x the gradient of value() in the model's state parameters into `adjoints` (at the model's offset;
+    // fill_aad carries it on to the parameter set). x is the boundary state value() left; the boundary and its
+    // normal are held fixed, which is exact with one factor and for caplets.
+    void value_aad(double Y, double strike, model_markovian_hjm const& model, vector<double> const& x,
+                   double* adjoints) const;
+    // The same for implied_volatility() at the volatility it gave: a volatility that is not a positive finite
+    // number (or the 10000 of a non-finite price), a non-finite state or a zero vega add nothing.
+    void implied_volatility_aad(double vbar, double vol, double strike, model_markovian_hjm const& model,
+                                vector<double> const& x, double* adjoints) const;
+
 private:
     friend struct calibration_ir_hjm_swaption_access;
 
@@ -55,6 +65,10 @@ private:
                              matrix<double> const& D, size_t max_iterations, double tolerance) const;
     double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
                                vector<double> const& g) const;
+    // Reverse twins: add Y x the derivative in D into Dbar (x and g held).
+    void caplet_value_aad(double Y, double strike, matrix<double> const& D, matrix<double>& Dbar) const;
+    void value_from_boundary_aad(double Y, double strike, matrix<double> const& D, vector<double> const& x,
+                                 vector<double> const& g, matrix<double>& Dbar) const;
 
     // The guards of implied_volatility around the inversion of a price.
     double volatility_of_price(double price, double strike) const;

@@ -45,27 +45,15 @@ void calibration_ir_hjm_swaption::exercise_boundary(vector<double>& x, vector<do
 double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<double> const& D,
                                                        vector<double> const& x, vector<double> const& g) const
 {
-    size_t const f = g.size();
-    double       r = 0.0;
-    for (size_t k = 0; k < f; ++k)
-        r += g[k] * g[k];
-    r = std::sqrt(r);
-    if (r < std::numeric_limits<double>::epsilon())
+    size_t const   f = g.size();
+    vector<double> e(f);
+    if (hjm_swaption_details::unit_normal(g, e) < std::numeric_limits<double>::epsilon())
     {
         // The swap does not depend on the state: the option is worth the swap or nothing.
         swap_in_state swap(*swaption_, strike, D);
         return std::max(swap.value(x), 0.0);
     }
-    vector<double> e(f);
-    double const   inverse = 1.0 / r;
-    for (size_t k = 0; k < f; ++k)
-        e[k] = g[k] * inverse;
-    auto const distance = [&](auto const& row) {
-        double sum = 0.0;
-        for (size_t k = 0; k < f; ++k)
-            sum += (row(k) + x[k]) * e[k];
-        return sum;
-    };
+    auto const distance = [&](auto const& row) { return hjm_swaption_details::distance(row, x, e); };
     auto const d = [&](size_t j) { return distance([&](size_t k) { return D(j, k); }); };
 
     auto const& P0          = swaption_->dfs();

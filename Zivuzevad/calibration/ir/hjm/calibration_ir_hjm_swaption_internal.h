@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Instrument/interest_rate_swap.h"
@@ -42,4 +43,29 @@ private:
     matrix<double> const&     D_;
     std::vector<double>       P_, A_;
 };
+
+// e = g / |g|; returns |g| (e is left alone when it is 0).
+inline double unit_normal(vector<double> const& g, vector<double>& e)
+{
+    double r = 0.0;
+    for (size_t k = 0, f = g.size(); k < f; ++k)
+        r += g[k] * g[k];
+    r = std::sqrt(r);
+    if (r == 0.0)
+        return r;
+    double const inverse = 1.0 / r;
+    for (size_t k = 0, f = g.size(); k < f; ++k)
+        e[k] = g[k] * inverse;
+    return r;
+}
+
+// (row + x).e, row given entry by entry.
+template <class Row>
+double distance(Row const& row, vector<double> const& x, vector<double> const& e)
+{
+    double sum = 0.0;
+    for (size_t k = 0, f = e.size(); k < f; ++k)
+        sum += (row(k) + x[k]) * e[k];
+    return sum;
+}
 }  // namespace quvira::hjm_swaption_details

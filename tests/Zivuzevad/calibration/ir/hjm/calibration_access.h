@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
@@ -22,6 +26,15 @@ struct calibration_ir_hjm_swaption_access
     {
         return t.value_from_boundary(K, D, x, g);
     }
+    static void caplet_value_aad(target const& t, double Y, double K, matrix<double> const& D, matrix<double>& Dbar)
+    {
+        t.caplet_value_aad(Y, K, D, Dbar);
+    }
+    static void value_from_boundary_aad(target const& t, double Y, double K, matrix<double> const& D,
+                                        vector<double> const& x, vector<double> const& g, matrix<double>& Dbar)
+    {
+        t.value_from_boundary_aad(Y, K, D, x, g, Dbar);
+    }
     static double volatility_of_price(target const& t, double price, double K) { return t.volatility_of_price(price, K); }
 };
 
@@ -29,5 +42,11 @@ struct calibration_ir_hjm_access
 {
     static std::vector<datetime> const& volatilities_dates(calibration_ir_hjm const& c) { return c.volatilities_dates_; }
     static std::vector<datetime> const& decays_dates(calibration_ir_hjm const& c) { return c.decays_dates_; }
+    static std::shared_ptr<parameter_markovian_hjm> initial_parameter(
+        calibration_ir_hjm const& c, std::vector<double> const& volatilities, calibration_hjm_settings const& settings,
+        matrix<double> const& correlation, std::shared_ptr<parameter_markovian_hjm const> const& initial)
+    {
+        return c.initial_parameter(volatilities, settings, correlation, c.day_count_, initial);
+    }
 };
 }  // namespace quvira

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fit_fixture.h"
+#include "support/expect_error.h"
+
+namespace quvira
+{
+using namespace calibration_test;
+using testing::expect_error_at;
+
+namespace
+{
+struct bad_call
+{
+    char const*         name;
+    std::vector<double> strikes;
+    matrix<double>      correlation;
+    settings_choice     settings;
+    int                 line;
+    std::string         message;
+};
+
+matrix<double> pair(double a, double b, double d = 1.0)
+{
+    return matrix<double>{{1.0, a}, {b, d}};
+}
+
+TEST(calibration_ir_hjm_calibrate, argument_checks_in_order)
+{
+    double const eps     = std::numeric_limits<double>::epsilon();
+    double const nan     = std::numeric_limits<double>::quiet_NaN();
+    char const*  bad     = "correlation matrix is bad!";
+    char const*  factors = "Number of factors is inconsistent for the calibration!";
+    std::vector<bad_call> const cases = {
+        {"strike count first", {0.01}, matrix<double>(2, 3), {.factors = 2}, 52, "strike has different size than swaptions!"},
+        {"not square", {}, matrix<double>(2, 3), {.factors = 2}, 55, bad},
+        {"asymmetric by eps", {}, pair(0.3, 0.3 + eps), {.factors = 2}, 59, bad},
+        {"asymmetric below eps passes", {}, pair(0.3, std::nextafter(0.3, 1.0)), {.factors = 3}, 81, factors},
+        {"beyond one", {}, pair(1.2, 1.2), {.factors = 2}, 64, bad},
+        {"diagonal", {}, pair(0.2, 0.2, 1.0 + 1e-15), {.factors = 2}, 66, bad},
+        {"not a correlation", {}, matrix<double>{{1.0, 0.9, -0.9}, {0.9, 1.0, 0.9}, {-0.9, 0.9, 1.0}}, {.factors = 3}, 72, bad},
+        {"perfectly correlated", {}, pair(1.0, 1.0), {.factors = 2}, 72, bad},
+        {"factor count", {}, pair(0.2, 0.2), {.factors = 1}, 81, factors},
+        {"no factors", {}, matrix<double>(0, 0), {.factors = 0}, 81, factors},
+        {"one decay bound", {}, pair(0.2, 0.2), {.factors = 2, .decay = {0.05}}, 32, "decay bounds need two entries, got 1"},
+        {"equal volatility bounds", {}, pair(0.2, 0.2), {.factors = 2, .vols = {0.01, 0.01}}, 35,
+         "volatility bounds must be two different finite numbers"},
+        {"NaN volatility bound", {}, pair(0.2, 0.2), {.factors = 2, .vols = {nan, 0.01}}, 35, "volatility bounds must"},
+        {"negative iterations", {}, pair(0.2, 0.2), {.factors = 2, .max_iterations = -1}, 85,
+         "max_iterations must not be negative, got -1"},
+    };
+    auto const               surface = std::make_shared<ir_volatility_function const>(
+        valuation, [](datetime const&, datetime const&, double) { return 0.008; });
+    calibration_ir_hjm const calibration(valuation, flat_curve(0.02), all_kinds({"1Y", "2Y"}, "3Y", {}), act365);
+    char const*              file = "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm";
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        expect_error_at([&] { calibration.calibrate(surface, c.correlation, settings_of(c.settings), c.strikes, nullptr); },
+                        {"calibrate", file, c.line, c.message});
+    }
+    expect_error_at([&] { calibration.calibrate(surface, pair(0.2, 0.2), nullptr, {}, nullptr); },
+                    {"calibrate", file, 74, "calibration settings are null!"});
+    auto const               nothing = std::make_shared<calibration_ir_targets_configuration const>(
+        tenor("1Y"), tenors({"1Y"}), tenor("3Y"), tenors({}), std::vector<std::vector<double>>{}, false, false, false);
+    calibration_ir_hjm const empty(valuation, flat_curve(0.02), nothing, act365);
+    expect_error_at([&] { empty.calibrate(surface, pair(0.2, 0.2), settings_of({.factors = 2}), {}, nullptr); },
+                    {"calibrate", file, 88, "no targets"});
+}
+
+// Starting values on or beyond their bounds would map to infinite unknowns: they start just inside.
+TEST(calibration_ir_hjm_calibrate, starting_values_inside_the_bounds)
+{
+    auto const               surface = std::make_shared<ir_volatility_function const>(
+        valuation, [](datetime const&, datetime const&, double) { return 0.5; });  // far above the bounds
+    calibration_ir_hjm const calibration(valuation, flat_curve(0.02), all_kinds({"1Y", "2Y"}, "3Y", {}), act365);
+    auto const               settings = settings_of({.vols = {0.03, 0.001}, .decay = {0.1, 0.0}});
+    auto const               start = calibration_ir_hjm_access::initial_parameter(calibration, {0.5, 0.5, -1.0, 0.5},
+                                                                                  *settings, correlation_of(1, 0.0), nullptr);
+    EXPECT_DOUBLE_EQ(start->volatilities()(0, 0), 0.03 - 1e-6 * 0.029);
+    EXPECT_DOUBLE_EQ(start->volatilities()(1, 0), 0.03 - 1e-6 * 0.029);
+    EXPECT_EQ(start->decays()(0, 0), 0.05);
+    auto const fitted = calibration.calibrate(surface, correlation_of(1, 0.0), settings_of({.max_iterations = 3}), {}, nullptr);
+    for (double const v : fitted->volatilities())
+        EXPECT_TRUE(std::isfinite(v) && v < 0.03) << v;
+}
+}  // namespace
+}  // namespace quvira
