@@ -9,9 +9,12 @@
 #include "Vectorization/matrix.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "sample_estimate.h"
 
 namespace quvira::lognormal_test
 {
+using simulation_test::estimate;
+using simulation_test::sample;
 inline datetime const valuation(45658.0);
 
 inline std::shared_ptr<day_count_convention const> act365()
@@ -43,25 +46,6 @@ inline std::shared_ptr<parameter_markovian_hjm const> hjm(std::vector<double> co
     return std::make_shared<parameter_markovian_hjm const>(d, v, c, std::vector<datetime>{valuation},
                                                            std::vector<datetime>{valuation}, act365(),
                                                            MEAN_REVERSION_SPEED);
-}
-
-// The sample mean of a list of path values and its standard error.
-struct estimate
-{
-    double mean, error;
-};
-
-template <typename Values>
-estimate sample(Values const& x)
-{
-    double sum = 0, squares = 0;
-    for (double v : x)
-    {
-        sum += v;
-        squares += v * v;
-    }
-    double const n = double(x.size()), mean = sum / n;
-    return {mean, std::sqrt((squares / n - mean * mean) / n)};
 }
 
 // Constant volatilities (the first `factors` entries of `sigma`) and uniform correlation rho.

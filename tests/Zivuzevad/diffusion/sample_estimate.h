@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Vectorization/vector.h"
 
 namespace quvira::simulation_test
 {
@@ -12,7 +11,8 @@ struct estimate
     double mean, error;
 };
 
-inline estimate sample(vector<double> const& x)
+template <typename Values>
+estimate sample(Values const& x)
 {
     double sum = 0, squares = 0;
     for (double v : x)
