@@ -120,14 +120,15 @@ class LongCallTest(unittest.TestCase):
 
         previous = signal.signal(signal.SIGALRM, interrupt)
         try:
+            # The timer starts inside the context, so the signal cannot come before it is entered.
             values = [0.0] * (1 << 21)
-            signal.setitimer(signal.ITIMER_REAL, 1e-4)
             with self.assertRaises(KeyboardInterrupt):
+                signal.setitimer(signal.ITIMER_REAL, 1e-4)
                 generator(random_type.MERSENNE_TWISTER).gaussians(values, len(values), 0)
             # Interrupted inside the call: nothing was written back.
             self.assertEqual(values.count(0.0), len(values))
-            signal.setitimer(signal.ITIMER_REAL, 1e-4)
             with self.assertRaises(KeyboardInterrupt):
+                signal.setitimer(signal.ITIMER_REAL, 1e-4)
                 generator(random_type.WELL_44497).discard(self.LONGEST_SKIP)
         finally:
             signal.setitimer(signal.ITIMER_REAL, 0)
