@@ -8,6 +8,7 @@
 #include "pde_demo.h"
 #include "persistence_demo.h"
 #include "random_demo.h"
+#include "short_rate_demo.h"
 #include "simulation_demo.h"
 #include "spread_option_demo.h"
 #include "Zivuzevad/common/random_config.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
         run_credit_demo(data, std::cout);
         std::cout << "\n";
         run_random_demo(data, std::cout);
+        std::cout << "\n";
+        run_short_rate_demo(data, std::cout);
     }
     catch (std::exception const& e)
     {

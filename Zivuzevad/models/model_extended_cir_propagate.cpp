@@ -4,6 +4,7 @@
 #include "Core/check_message.h"
 #include "Util/datetime_helper.h"
 #include "Vectorization/size_check.h"
+#include "Vectorization/vector_math.h"
 #include "Zivuzevad/models/model_extended_cir.h"
 #include "Zivuzevad/models/model_extended_cir_internal.h"
 
@@ -54,14 +55,32 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
         double const* z = normals.data() + f * paths;
         double const* x0 = previous.data() + f * paths;
         double*       x  = current.data() + f * paths;
-        for (size_t p = 0; p < paths; ++p)
+        // Chunks keep the three square roots in whole-vector calls.
+        constexpr size_t chunk = 256;
+        alignas(64) double lambda[chunk], u2[chunk], root[chunk];
+        for (size_t first = 0; first < paths; first += chunk)
         {
-            double const lambda = std::max(0.0, (x0[p] + s0[f]) * q);
-            double const top    = 2.0 * lambda + d;
-            double const u2     = top > 0.0 ? top / (std::sqrt(lambda * (lambda + 2.0) + d) + lambda) : 0.0;
-            double const w      = std::sqrt(u2) * z[p] + std::sqrt(lambda);
-            x[p]                = c * (w * w + d - u2) - s1[f];
-            I[p] += 0.5 * dt * (x[p] + x0[p]);
+            size_t const n = std::min(chunk, paths - first);
+            for (size_t j = 0; j < n; ++j)
+            {
+                lambda[j] = std::max(0.0, (x0[first + j] + s0[f]) * q);
+                root[j]   = lambda[j] * (lambda[j] + 2.0) + d;
+            }
+            vector_math::sqrt(root, root, n);
+            for (size_t j = 0; j < n; ++j)
+            {
+                double const top = 2.0 * lambda[j] + d;
+                u2[j]            = top > 0.0 ? top / (root[j] + lambda[j]) : 0.0;
+            }
+            vector_math::sqrt(u2, root, n);
+            vector_math::sqrt(lambda, lambda, n);
+            for (size_t j = 0; j < n; ++j)
+            {
+                size_t const p = first + j;
+                double const w = root[j] * z[p] + lambda[j];
+                x[p]           = c * (w * w + d - u2[j]) - s1[f];
+                I[p] += 0.5 * dt * (x[p] + x0[p]);
+            }
         }
     }
     double const compensation = affine_constants_[step] - affine_constants_[step - 1];

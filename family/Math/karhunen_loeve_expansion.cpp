@@ -131,7 +131,8 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
     for (double xj : x)
     {
         double const y = decay * xj;
-        require(std::isfinite(y), function, make_check_message("the start decay x state ", y, " is not finite"));
+        if (!std::isfinite(y))
+            require(false, function, make_check_message("the start decay x state ", y, " is not finite"));
         lowest  = std::min(lowest, y);
         highest = std::max(highest, y);
     }

@@ -18,6 +18,14 @@ namespace details
 [[noreturn]] void null_model_parameters_fail();
 }
 
+// The model of a diffusion whose model takes (parameter, valuation date, dates, false): valued on the first
+// date over all of `dates`.
+template <typename Model, typename Parameter>
+std::shared_ptr<Model const> make_model_on_dates(Parameter const& parameter, std::vector<datetime> const& dates)
+{
+    return std::make_shared<Model const>(parameter, dates.front(), dates, false);
+}
+
 // What every rate or credit diffusion backed by a short-rate model shares: it holds the model's parameter
 // set and the model built from it, starts every path at zero, and forwards the step to the model as
 // model.propagate(measure_change, step, normals, previous_states, current_states): the model copies the
@@ -76,6 +84,9 @@ protected:
         double const c = curve_log(this->dates_.front(), t);
         diffusion_paths::exp_of_shifted_row(out, c, states, model_->discounting_index());
     }
+
+    // The curve part for a model that prices the whole rate or intensity itself.
+    static double no_curve_part(datetime const&, datetime const&) { return 0.0; }
 
     std::shared_ptr<Parameter const> parameters_;
     std::shared_ptr<Model const>     model_;
