@@ -31,20 +31,17 @@ void model_black_karasinski::initialize()
     // The stored 16-bit counts, with their sign.
     auto const roots = static_cast<int16_t>(parameter_->number_of_roots());
     auto const days  = static_cast<int16_t>(parameter_->time_step_in_days());
-    require(roots >= 1, function, model_file, __LINE__,
-            make_check_message("number_of_roots must be at least 1, but is ", roots));
-    require(days >= 1, function, model_file, __LINE__,
-            make_check_message("time_step_in_days must be at least 1, but is ", days));
+    require(roots >= 1, function, model_file, __LINE__, "number_of_roots must be at least 1, but is ", roots);
+    require(days >= 1, function, model_file, __LINE__, "time_step_in_days must be at least 1, but is ", days);
     require(!parameter_->levels_parameter().empty(), function, model_file, __LINE__, "the parameter set has no level");
     require(parameter_->parameters() != nullptr, function, model_file, __LINE__,
             "the parameter set holds no HJM parameter set");
     parameter_markovian_hjm const& hjm = *parameter_->parameters();
     require(hjm.model_type() == MEAN_REVERSION_SPEED, function, model_file, __LINE__,
-            make_check_message("the HJM parameter set must hold mean-reversion speeds (model type 0), but has type ",
-                               static_cast<int>(hjm.model_type())));
+            "the HJM parameter set must hold mean-reversion speeds (model type 0), but has type ",
+            static_cast<int>(hjm.model_type()));
     require(hjm.decays().rows() == 1, function, model_file, __LINE__,
-            make_check_message("the HJM parameter set must hold one constant speed, but has ", hjm.decays().rows(),
-                               " decay rows"));
+            "the HJM parameter set must hold one constant speed, but has ", hjm.decays().rows(), " decay rows");
 
     time_step_ = fraction(valuation_date_, valuation_date_ + static_cast<double>(days));
 
@@ -57,7 +54,8 @@ void model_black_karasinski::initialize()
 
     hjm_model_ = std::make_unique<model_markovian_hjm>(hjm, valuation_date_, *dates_, false, std::vector<datetime>{});
 
-    auto const times_of = [this](std::vector<datetime> const& dates, std::vector<double>& out) {
+    auto const times_of = [this](std::vector<datetime> const& dates, std::vector<double>& out)
+    {
         out.clear();
         out.reserve(dates.size());
         for (datetime const& d : dates)

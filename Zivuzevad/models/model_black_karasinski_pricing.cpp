@@ -26,9 +26,8 @@ vector<double> first_axis(std::shared_ptr<space_grid const> const* grids, char c
 }
 }  // namespace
 
-void model_black_karasinski::conditional_survival_probability(vector<double> const& x, double decay,
-                                                              datetime const& t, datetime const& T,
-                                                              vector<double>& out) const
+void model_black_karasinski::conditional_survival_probability(vector<double> const& x, double decay, datetime const& t,
+                                                              datetime const& T, vector<double>& out) const
 {
     details::check_sizes(x.size(), out.size(), details::assignment_check_line);
     if (t == T)
@@ -73,9 +72,8 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
     vector<double> const x        = first_axis(grids, function);
     require(coefficients != nullptr && coefficients[0] != nullptr, function, model_file, __LINE__,
             "no coefficient object given");
-    require(!(T < t), function, model_file, __LINE__,
-            make_check_message("the interval must not end (", T.to_string(), ") before it starts (", t.to_string(),
-                               ")"));
+    require(!(T < t), function, model_file, __LINE__, "the interval must not end (", T.to_string(),
+            ") before it starts (", t.to_string(), ")");
 
     // Half the variance of x over (t, T]: x has independent increments.
     double         c_t = 0.0, c_T = 0.0;

@@ -20,10 +20,10 @@ void model_black_karasinski::propagate(change_of_measure const& measure_change, 
 {
     char const*  function = "propagate";
     size_t const dates    = dates_->size();
-    require(step >= 1 && step < dates, function, model_file, __LINE__,
-            make_check_message("step ", step, " does not join two of the ", dates, " simulation dates"));
-    require(current.rows() == number_of_states(), function, model_file, __LINE__,
-            make_check_message("the state block has ", current.rows(), " rows for ", number_of_states(), " states"));
+    require(step >= 1 && step < dates, function, model_file, __LINE__, "step ", step, " does not join two of the ",
+            dates, " simulation dates");
+    require(current.rows() == number_of_states(), function, model_file, __LINE__, "the state block has ",
+            current.rows(), " rows for ", number_of_states(), " states");
     require(normals.rows() >= 1, function, model_file, __LINE__, "the normals have no row");
     require(previous.data() == nullptr || previous.data() != current.data(), function, model_file, __LINE__,
             "the two state blocks share their storage");
@@ -45,7 +45,7 @@ void model_black_karasinski::propagate(change_of_measure const& measure_change, 
     double*       x  = current.data();
     double*       I  = current.data() + discounting_index() * paths;
 
-    constexpr size_t chunk = 256;
+    constexpr size_t   chunk = 256;
     alignas(64) double exponents[2 * chunk];
     for (size_t first = 0; first < paths; first += chunk)
     {

@@ -17,8 +17,7 @@ using model_checks::require;
 
 model_extended_cir::model_extended_cir(parameter_extended_cir const& parameter, datetime const& valuation_date,
                                        std::vector<datetime> const& dates, bool valuation_date_only)
-    : parameter_(&parameter), valuation_date_(valuation_date), dates_(&dates),
-      valuation_date_only_(valuation_date_only)
+    : parameter_(&parameter), valuation_date_(valuation_date), dates_(&dates), valuation_date_only_(valuation_date_only)
 {
     initialize();
 }
@@ -53,27 +52,26 @@ void model_extended_cir::check_parameter() const
                            block{"volatilities", parameter_->volatilities(), 0.0, true},
                            block{"shifts", parameter_->shifts(), 0.0, false}})
     {
-        require(b.values.rows() > 0, function, model_file, __LINE__, make_check_message(b.name, " has no row"));
+        require(b.values.rows() > 0, function, model_file, __LINE__, b.name, " has no row");
         for (size_t r = 0; r < b.values.rows(); ++r)
             for (size_t f = 0; f < b.values.columns(); ++f)
             {
                 double const v = b.values(r, f);
                 require(std::isfinite(v) && (b.strict ? v > b.lowest : v >= b.lowest), function, model_file, __LINE__,
-                        make_check_message(b.name, " (", r, ", ", f, ") is ", v, "; it must be finite and ",
-                                           b.strict ? "positive" : "non-negative"));
+                        b.name, " (", r, ", ", f, ") is ", v, "; it must be finite and ",
+                        b.strict ? "positive" : "non-negative");
             }
     }
     if (valuation_date_only_)
         return;
     std::vector<datetime> const& dates = *dates_;
     require(!dates.empty(), function, model_file, __LINE__, "there is no simulation date");
-    require(!(dates.front() < valuation_date_), function, model_file, __LINE__,
-            make_check_message("the first simulation date ", dates.front().to_string(),
-                               " is before the valuation date ", valuation_date_.to_string()));
+    require(!(dates.front() < valuation_date_), function, model_file, __LINE__, "the first simulation date ",
+            dates.front().to_string(), " is before the valuation date ", valuation_date_.to_string());
     for (size_t i = 1; i < dates.size(); ++i)
         require(dates[i - 1] < dates[i], function, model_file, __LINE__,
-                make_check_message("simulation dates must increase strictly, but date ", i, " is ",
-                                   dates[i].to_string(), " after ", dates[i - 1].to_string()));
+                "simulation dates must increase strictly, but date ", i, " is ", dates[i].to_string(), " after ",
+                dates[i - 1].to_string());
 }
 
 void model_extended_cir::initialize()

@@ -86,8 +86,8 @@ double model_extended_cir::compensator(datetime const& date) const
     size_t const last   = datetime_helper::date_offset(date, model_dates_, true);
     for (size_t k = first + 1; k <= last + 1; ++k)
     {
-        datetime const& a = k == first + 1 ? valuation_date_ : model_dates_[k - 1];
-        datetime const& b = k == last + 1 ? date : model_dates_[k];
+        datetime const& a   = k == first + 1 ? valuation_date_ : model_dates_[k - 1];
+        datetime const& b   = k == last + 1 ? date : model_dates_[k];
         double const    tau = fraction(a, b);
         double const*   s   = shifts(k);
         for (size_t f = 0; f < F; ++f)
@@ -104,8 +104,7 @@ double model_extended_cir::affine_coefficients(datetime const& t, datetime const
     char const* function = "conditional_price";
     require(!valuation_date_only_, function, model_file, __LINE__, "the model was built for the valuation date only");
     require(!(t < valuation_date_) && !(T < t), function, model_file, __LINE__,
-            make_check_message("prices need valuation date <= t <= T, but t is ", t.to_string(), " and T ",
-                               T.to_string()));
+            "prices need valuation date <= t <= T, but t is ", t.to_string(), " and T ", T.to_string());
     size_t const F = number_of_factors();
     B.fill(0.0);
     double A_tT = 0.0;
@@ -134,8 +133,8 @@ void model_extended_cir::conditional_price(matrix<double> const& states, datetim
     size_t const   F = number_of_factors();
     vector<double> B(F);
     double const   a = affine_coefficients(t, T, B);
-    require(states.rows() >= F, "conditional_price", model_file, __LINE__,
-            make_check_message("the state block has ", states.rows(), " rows for ", F, " factors"));
+    require(states.rows() >= F, "conditional_price", model_file, __LINE__, "the state block has ", states.rows(),
+            " rows for ", F, " factors");
     size_t const paths = states.columns();
     details::check_sizes(paths, out.size(), details::compound_assignment_check_line);
     out.fill(a);

@@ -25,21 +25,21 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
     require(!valuation_date_only_, function, model_file, __LINE__, "the model was built for the valuation date only");
     std::vector<datetime> const& dates = *dates_;
     size_t const                 F     = number_of_factors();
-    require(step >= 1 && step < dates.size(), function, model_file, __LINE__,
-            make_check_message("step ", step, " does not join two of the ", dates.size(), " simulation dates"));
-    require(current.rows() == F + 1, function, model_file, __LINE__,
-            make_check_message("the state block has ", current.rows(), " rows for ", F + 1, " states"));
-    require(normals.rows() >= F, function, model_file, __LINE__,
-            make_check_message("the normals have ", normals.rows(), " rows for ", F, " factors"));
+    require(step >= 1 && step < dates.size(), function, model_file, __LINE__, "step ", step,
+            " does not join two of the ", dates.size(), " simulation dates");
+    require(current.rows() == F + 1, function, model_file, __LINE__, "the state block has ", current.rows(),
+            " rows for ", F + 1, " states");
+    require(normals.rows() >= F, function, model_file, __LINE__, "the normals have ", normals.rows(), " rows for ", F,
+            " factors");
     require(previous.data() == nullptr || previous.data() != current.data(), function, model_file, __LINE__,
             "the two state blocks share their storage");
     size_t const paths = current.columns();
     details::check_sizes(normals.columns(), paths, details::compound_assignment_check_line);
     previous = current;
 
-    size_t const i0 = datetime_helper::date_offset(dates[step - 1], model_dates_, true);
-    size_t const i1 = datetime_helper::date_offset(dates[step], model_dates_, true);
-    double const dt = fraction(dates[step - 1], dates[step]);
+    size_t const  i0 = datetime_helper::date_offset(dates[step - 1], model_dates_, true);
+    size_t const  i1 = datetime_helper::date_offset(dates[step], model_dates_, true);
+    double const  dt = fraction(dates[step - 1], dates[step]);
     double const* D0 = cumulative_decays_.data() + i0 * F;
     double const* D1 = cumulative_decays_.data() + i1 * F;
     double const* V  = variance_integrals_.data() + step * F;
@@ -49,14 +49,14 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
     double* I = current.data() + F * paths;
     for (size_t f = 0; f < F; ++f)
     {
-        double const  c = 0.25 * D1[f] * V[f];
-        double const  q = D1[f] / D0[f] / c;
-        double const  d = degrees_of_freedom(i1, f);
-        double const* z = normals.data() + f * paths;
+        double const  c  = 0.25 * D1[f] * V[f];
+        double const  q  = D1[f] / D0[f] / c;
+        double const  d  = degrees_of_freedom(i1, f);
+        double const* z  = normals.data() + f * paths;
         double const* x0 = previous.data() + f * paths;
         double*       x  = current.data() + f * paths;
         // Chunks keep the three square roots in whole-vector calls.
-        constexpr size_t chunk = 256;
+        constexpr size_t   chunk = 256;
         alignas(64) double lambda[chunk], u2[chunk], root[chunk];
         for (size_t first = 0; first < paths; first += chunk)
         {

@@ -22,10 +22,10 @@ constexpr double grid_margin  = 0.5;
 constexpr size_t most_nodes   = 16384;
 constexpr size_t fewest_nodes = 8;
 
-void require(bool condition, char const* function, std::string const& message)
+template <typename... Parts> void require(bool condition, char const* function, Parts const&... parts)
 {
-    if (!condition)
-        details::check_fail(function, file, __LINE__, message);
+    if (!condition) [[unlikely]]
+        details::check_fail(function, file, __LINE__, make_check_message(parts...));
 }
 
 bool all_finite(std::vector<double> const& values)
@@ -47,10 +47,10 @@ inline double interpolate(double const* v, size_t n, double position)
         return v[0];
     if (position >= static_cast<double>(n - 1))
         return v[n - 1];
-    auto const   i    = static_cast<size_t>(position);
-    size_t const base = i == 0 ? 0 : std::min(i - 1, n - 4);
-    double const t    = position - static_cast<double>(base);
-    double const t1 = t - 1.0, t2 = t - 2.0, t3 = t - 3.0;
+    auto const    i    = static_cast<size_t>(position);
+    size_t const  base = i == 0 ? 0 : std::min(i - 1, n - 4);
+    double const  t    = position - static_cast<double>(base);
+    double const  t1 = t - 1.0, t2 = t - 2.0, t3 = t - 3.0;
     double const* p = v + base;
     return (-t1 * t2 * t3 * p[0] + 3.0 * t * t2 * t3 * p[1] - 3.0 * t * t1 * t3 * p[2] + t * t1 * t2 * p[3]) / 6.0;
 }
@@ -64,17 +64,15 @@ karhunen_loeve_expansion::karhunen_loeve_expansion(double t_y, double T_y, doubl
 {
     char const* function = "karhunen_loeve_expansion";
     require(std::isfinite(t_y) && std::isfinite(T_y) && t_y <= T_y, function,
-            make_check_message("the interval must run forward between finite times, but is [", t_y, ", ", T_y,
-                               "]"));
+            "the interval must run forward between finite times, but is [", t_y, ", ", T_y, "]");
     require(std::isfinite(kappa), function, "the mean-reversion speed is not finite");
-    require(std::isfinite(time_step) && time_step > 0.0, function,
-            make_check_message("the time step must be positive, but is ", time_step));
-    require(!levels.empty() && levels.size() == level_times.size(), function,
-            make_check_message("there are ", levels.size(), " levels for ", level_times.size(),
-                               " level times; at least one is needed"));
-    require(!squared_vols.empty() && squared_vols.size() == vol_times.size(), function,
-            make_check_message("there are ", squared_vols.size(), " squared volatilities for ", vol_times.size(),
-                               " volatility times; at least one is needed"));
+    require(std::isfinite(time_step) && time_step > 0.0, function, "the time step must be positive, but is ",
+            time_step);
+    require(!levels.empty() && levels.size() == level_times.size(), function, "there are ", levels.size(),
+            " levels for ", level_times.size(), " level times; at least one is needed");
+    require(!squared_vols.empty() && squared_vols.size() == vol_times.size(), function, "there are ",
+            squared_vols.size(), " squared volatilities for ", vol_times.size(),
+            " volatility times; at least one is needed");
     require(all_finite(levels) && all_finite(level_times) && all_finite(squared_vols) && all_finite(vol_times),
             function, "a level, a squared volatility or one of their times is not finite");
     require(std::is_sorted(level_times.begin(), level_times.end()) &&
@@ -96,8 +94,8 @@ karhunen_loeve_expansion::karhunen_loeve_expansion(double t_y, double T_y, doubl
         auto const   n = static_cast<size_t>(std::max(1.0, std::ceil((b - a) / time_step - 1e-9)));
         for (size_t j = 0; j < n; ++j)
         {
-            double const s0 = a + (b - a) * static_cast<double>(j) / static_cast<double>(n);
-            double const s1 = j + 1 == n ? b : a + (b - a) * static_cast<double>(j + 1) / static_cast<double>(n);
+            double const s0        = a + (b - a) * static_cast<double>(j) / static_cast<double>(n);
+            double const s1        = j + 1 == n ? b : a + (b - a) * static_cast<double>(j + 1) / static_cast<double>(n);
             auto const   level_row = std::upper_bound(level_times.begin(), level_times.end(), s0) - level_times.begin();
             auto const   vol_row   = std::min<size_t>(
                 static_cast<size_t>(std::lower_bound(vol_times.begin(), vol_times.end(), s1) - vol_times.begin()),
@@ -112,15 +110,13 @@ karhunen_loeve_expansion::karhunen_loeve_expansion(double t_y, double T_y, doubl
     }
 }
 
-void karhunen_loeve_expansion::survival_probability(vector<double> const& x, double decay,
-                                                    vector<double> const& nodes, vector<double> const& weights,
-                                                    vector<double>& out) const
+void karhunen_loeve_expansion::survival_probability(vector<double> const& x, double decay, vector<double> const& nodes,
+                                                    vector<double> const& weights, vector<double>& out) const
 {
     char const* function = "survival_probability";
     details::check_sizes(x.size(), out.size(), details::assignment_check_line);
-    require(!nodes.empty() && nodes.size() == weights.size(), function,
-            make_check_message("the rule has ", nodes.size(), " nodes and ", weights.size(),
-                               " weights; at least one of each is needed"));
+    require(!nodes.empty() && nodes.size() == weights.size(), function, "the rule has ", nodes.size(), " nodes and ",
+            weights.size(), " weights; at least one of each is needed");
     if (steps_.empty())
     {
         out.fill(1.0);
@@ -131,8 +127,7 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
     for (double xj : x)
     {
         double const y = decay * xj;
-        if (!std::isfinite(y))
-            require(false, function, make_check_message("the start decay x state ", y, " is not finite"));
+        require(std::isfinite(y), function, "the start decay x state ", y, " is not finite");
         lowest  = std::min(lowest, y);
         highest = std::max(highest, y);
     }
@@ -140,8 +135,7 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
     double const spacing = std::max(grid_spacing, (highest - lowest + 2.0 * reach) / (most_nodes - 4));
     // Nodes are whole multiples of the spacing, so 0 is one of them.
     double const first = std::floor((lowest - reach) / spacing);
-    auto const   count =
-        std::max(fewest_nodes, static_cast<size_t>(std::ceil((highest + reach) / spacing) - first) + 1);
+    auto const count = std::max(fewest_nodes, static_cast<size_t>(std::ceil((highest + reach) / spacing) - first) + 1);
 
     std::vector<double> y(count), rate(count), factor(count), value(count, 1.0), next(count);
     for (size_t i = 0; i < count; ++i)
