@@ -77,7 +77,8 @@ void run_hjm_demo(parameter_markovian_hjm const& parameter, random_config const&
     matrix<double>          paths_states(F + 1, paths);
     change_of_measure const none;
     double                  seconds = 0.0;
-    out << "Monte Carlo, " << paths << " paths:\n  date     initial      simulated    error        std error\n";
+    out << "Monte Carlo, " << paths << " paths (z = error in standard errors):\n"
+        << "  date     initial      simulated    error        std error    z\n";
     for (size_t k = 1; k < simulation.size(); ++k)
     {
         generator->gaussians(draws.data(), draws.size(), 0);
@@ -104,8 +105,10 @@ void run_hjm_demo(parameter_markovian_hjm const& parameter, random_config const&
         double const mean  = sum / paths;
         double const error = std::sqrt((square / paths - mean * mean) / paths);
         out << "  " << std::setw(3) << k << "y   " << P << "   " << mean << "   " << std::showpos << mean - P
-            << std::noshowpos << "   " << error << "\n";
+            << std::noshowpos << "   " << error << "   " << std::showpos << std::setprecision(2)
+            << (mean - P) / error << std::noshowpos << std::setprecision(6) << "\n";
     }
     double const steps = static_cast<double>(paths) * static_cast<double>(simulation.size() - 1);
-    out << std::setprecision(1) << "  " << steps / seconds / 1e6 << " million path-steps per second\n";
+    out << std::setprecision(1) << "  " << steps / seconds / 1e6
+        << " million path-steps per second (the model's propagate alone: no draws, no correlating, no pricing)\n";
 }

@@ -35,16 +35,45 @@ void print_rows(std::ostream& out, char const* title, matrix<double> const& m, s
     }
 }
 
+char const* model_type_name(parameter_markovian_hjm_type type)
+{
+    switch (type)
+    {
+    case MEAN_REVERSION_SPEED: return "MEAN_REVERSION_SPEED";
+    case PIECEWISE_DECAY: return "PIECEWISE_DECAY";
+    }
+    return "other (no decay)";
+}
+
+char const* day_count_name(day_count_convention_type type)
+{
+    return type == ACT_365F ? "ACT_365F" : "unknown";
+}
+
+char const* generator_name(random_type type)
+{
+    switch (type)
+    {
+    case SOBOL: return "SOBOL";
+    case SOBOL_BROWNIAN_BRIDGE: return "SOBOL_BROWNIAN_BRIDGE";
+    case WELL_19937: return "WELL_19937";
+    case WELL_44497: return "WELL_44497";
+    case MERSENNE_TWISTER: return "MERSENNE_TWISTER";
+    }
+    return "unknown";
+}
+
 void print_parameters(std::ostream& out, parameter_markovian_hjm const& p)
 {
-    out << "Markovian HJM parameters: " << p.number_of_factors() << " factors, model type " << p.model_type()
+    out << "Markovian HJM parameters: " << p.number_of_factors() << " factors, model type "
+        << model_type_name(p.model_type())
         << ", " << p.state_parameters_size() << " state parameters\n";
     print_rows(out, "decays", p.decays(), p.decays_dates());
     print_rows(out, "volatilities", p.volatilities(), p.volatilities_dates());
     print_rows(out, "correlation", p.correlation(), {});
     if (auto const& dc = p.day_convention())
     {
-        out << "  day count type " << dc->type();
+        out << "  day count " << day_count_name(dc->type());
         if (dc->calendar())
             out << ", calendar with weekends " << (dc->calendar()->use_weekends() ? "on" : "off") << " and "
                 << dc->calendar()->dates().size() << " holidays";
@@ -87,7 +116,7 @@ void print_targets(std::ostream& out, calibration_ir_targets_configuration const
 void print_random(std::ostream& out, random_config const& r)
 {
     auto const s = r.settings();
-    out << "Random configuration: main generator " << r.main_generator_type() << ", seed " << s->seed() << ", "
+    out << "Random configuration: main generator " << generator_name(r.main_generator_type()) << ", seed " << s->seed() << ", "
         << s->number_of_paths_per_batch() << " paths per batch, " << s->number_of_simulation_dates() << " dates, "
         << s->number_of_brownians() << " Brownian motions\n";
 }

@@ -2,7 +2,7 @@
 # Installs the build and test dependencies that are missing. Idempotent.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build nlohmann-json3-dev libeigen3-dev libboost-dev libtbb-dev
+packages=(g++ cmake ninja-build ccache nlohmann-json3-dev libeigen3-dev libboost-dev libtbb-dev
           libsleef-dev libgtest-dev libgmock-dev libbenchmark-dev python3-dev clang libclang-rt-14-dev)
 
 missing=()

@@ -1,14 +1,39 @@
 #!/usr/bin/env bash
-# Configures a sanitizer build (ASan + UBSan), builds everything, fuzzes the record readers for a bounded
-# time, and runs every test. Extra arguments go to ctest. ZIV_FUZZ_SECONDS=0 skips the fuzzing.
+# Everything CI checks, in order: a sanitizer build (ASan + UBSan) with every test, the record readers
+# fuzzed for a bounded time, a Release build with every test again, and the installed package: a program
+# outside the build links it through find_package(Zivuzevad) and the Python package imports from it.
+# Extra arguments go to both ctest runs. ZIV_FUZZ_SECONDS=0 skips the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/build_options.sh
+root=$PWD
+
 build=build/sanitize
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIV_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake -S . -B "$build" "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Debug -DZIV_SANITIZE=ON >/dev/null
+cmake --build "$build" --parallel "$ziv_jobs"
 fuzz_seconds=${ZIV_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then
   bash tests/fuzz/run.sh "$fuzz_seconds"
 fi
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure --parallel "$ziv_jobs" "$@"
+
+release=build/release
+prefix=$root/build/install
+cmake -S . -B "$release" "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+cmake --build "$release" --parallel "$ziv_jobs"
+ctest --test-dir "$release" --output-on-failure --parallel "$ziv_jobs" "$@"
+
+echo "installing into $prefix and building examples/consumer against it"
+rm -rf "$prefix" build/consumer
+cmake --install "$release" >/dev/null
+cmake -S examples/consumer -B build/consumer "${ziv_configure_options[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build build/consumer
+build/consumer/consumer build/consumer
+if [ -f "$release/python-interpreter" ]; then
+  python=$(cat "$release/python-interpreter")
+  site=$(dirname "$(find "$prefix" -type d -name quviramodules | head -n 1)")
+  (cd /tmp && PYTHONPATH="$site" "$python" -c "import quviramodules.Random as R; print('installed', R.__name__, 'from', R.__file__)")
+fi
+echo "all checks passed"
