@@ -1,7 +1,7 @@
 #include "simulation_demo.h"
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <memory>
@@ -80,13 +80,13 @@ void run_simulation_demo(std::string const& data, std::ostream& out)
         << dates.size() - 1 << " yearly steps\n";
     out << "repricing error of the initial curves in standard errors (mean of the paths less the curve):\n";
     out << "  year    discount   survival\n" << std::fixed << std::setprecision(2);
-    std::chrono::duration<double> stepping{0};
+    double stepping = 0;  // processor seconds: the demo shares the machine
     manager.states_initialize();
     for (size_t k = 1; k < dates.size(); ++k)
     {
-        auto const start = std::chrono::steady_clock::now();
+        std::clock_t const start = std::clock();
         manager.propagate(k);
-        stepping += std::chrono::steady_clock::now() - start;
+        stepping += double(std::clock() - start) / CLOCKS_PER_SEC;
 
         curve->discounting(values, dates[k]);
         double const discount = error_in_standard_errors(values, std::exp(rates->log_df(valuation, dates[k])));
@@ -95,6 +95,6 @@ void run_simulation_demo(std::string const& data, std::ostream& out)
             error_in_standard_errors(values, std::exp(hazard->log_survival_probability(valuation, dates[k])));
         out << "  " << std::setw(4) << k << std::setw(12) << discount << std::setw(11) << survive << std::endl;
     }
-    out << std::setprecision(1) << "path-steps per second (both diffusions, draws included): "
-        << double(paths * (dates.size() - 1)) / stepping.count() / 1e6 << " million\n";
+    out << std::setprecision(1) << "path-steps per processor second (both diffusions, draws included): "
+        << double(paths * (dates.size() - 1)) / stepping / 1e6 << " million\n";
 }
