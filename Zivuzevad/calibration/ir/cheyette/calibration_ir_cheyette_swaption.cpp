@@ -1,0 +1,201 @@
+#include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Core/check.h"
+#include "Core/check_message.h"
+#include "Core/warning.h"
+#include "Math/inverse_gaussian_distribution.h"
+#include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption_internal.h"
+#include "Zivuzevad/models/model_cheyette.h"
+#include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/parameters/parameter_cheyette.h"
+
+namespace quvira
+{
+using cheyette_swaption_details::conditional_factors;
+using cheyette_swaption_details::file;
+
+namespace
+{
+constexpr double eps = std::numeric_limits<double>::epsilon();
+
+void warn_not_converged()
+{
+    Warning::warn(SourceLocation{"value", file, 483}, "swap root finder did not converge!", false);
+}
+}  // namespace
+
+calibration_ir_cheyette_swaption::calibration_ir_cheyette_swaption(
+    bool is_call, std::shared_ptr<discount_curve const> const& curve, datetime const& expiry, datetime const& end,
+    tenor const& frequency, std::shared_ptr<day_count_convention const> const& day_count,
+    std::vector<double> const& strikes, bool physical_settlement)
+    : swaption_(std::make_shared<instrument_ir_swaption const>(is_call, curve, expiry, end, frequency, day_count,
+                                                               strikes, physical_settlement))
+{
+}
+
+void calibration_ir_cheyette_swaption::values(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model,
+                                              double variance) const
+{
+    auto const&    swap  = *swaption_->swap();
+    size_t const   nodes = 2 * model->root_size() - 1;
+    vector<double> w(nodes), z(nodes);
+    model->density(w, z, variance);
+    matrix<double> const G = normalised_decays(*model);
+
+    out.clear();
+    out.reserve(swaption_->strikes().size());
+    double const side = swaption_->is_call() ? 1.0 : -1.0;
+    for (double const K : swaption_->strikes())
+    {
+        // At or below the intrinsic value no volatility prices the option: its volatility is 0.
+        double const p         = mixture_price(K, G, w, z);
+        double const intrinsic = swap.annuity() * std::max(side * (swap.swap_rate() - K), 0.0);
+        out.push_back(p > intrinsic ? swap.implied_volatility(p, K, side) : 0.0);
+    }
+}
+
+matrix<double> calibration_ir_cheyette_swaption::normalised_decays(model_cheyette const& model) const
+{
+    auto const&    dates = swaption_->swap()->all_dates();
+    matrix<double> G(dates.size(), 1);
+    double const   lambda = model.parameter().long_term_skew_level();
+    double const   kappa  = model.average_skew(expiry());
+    for (size_t j = 0; j < dates.size(); ++j)
+    {
+        vector<double> view(&G(j, 0), 1);
+        model.hjm_model()->integral_decay(dates[j], view);
+        G(j, 0) = (G(j, 0) - lambda) / kappa;
+    }
+    return G;
+}
+
+// Each strike's search starts at 0 and carries its root from node to node; nodes of negligible weight are skipped
+// but their weight still counts.
+double calibration_ir_cheyette_swaption::mixture_price(double K, matrix<double> const& G, vector<double> const& w,
+                                                       vector<double> const& z) const
+{
+    bool const call = swaption_->is_call();
+    double     W = 0.0, y = 0.0, acc = 0.0;
+    for (size_t i = 0; i < w.size(); ++i)
+    {
+        W += w[i];
+        if (eps > std::abs(w[i]))
+            continue;
+        if (!swap_root_finder(G, K, z[i], y, 30, 1e-10))
+            warn_not_converged();
+        acc += price(G, K, z[i], y, call) * w[i];
+    }
+    return acc / W;
+}
+
+double calibration_ir_cheyette_swaption::value(double& y, double x, double K, matrix<double> const& G, bool is_call,
+                                               unsigned long long max_iterations, double tolerance) const
+{
+    if (!swap_root_finder(G, K, x, y, max_iterations, tolerance))
+        warn_not_converged();
+    return price(G, K, x, y, is_call);
+}
+
+// Newton on V(y) from the better of the start and the root of V's quadratic expansion at h.
+bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G, double K, double x, double& y,
+                                                        unsigned long long max_iterations, double tolerance) const
+{
+    auto const&         swap = *swaption_->swap();
+    auto const&         P    = swap.dfs();
+    size_t const        N    = P.size();
+    conditional_factors D(G, P, x);
+    std::vector<double> a(N, 0.0), b(N, 0.0);
+    if (std::isnan(y))
+        y = 0.0;
+    double const V0 = swap.value(K, D.at(y));
+
+    double const inverse = 1.0 / x;
+    double const h       = inverse < 5.0 ? inverse : 5.0;
+    for (size_t j = 0; j < N; ++j)
+    {
+        double const E = std::exp(D.exponent(j, h));
+        a[j]           = 0.5 * (0.5 * D.delta(j)) * (0.5 * D.delta(j)) * E * P[j];
+        b[j]           = -0.5 * D.delta(j) * E * P[j];
+    }
+    double const A  = swap.value(K, a);
+    double const B  = swap.value(K, b);
+    double const C  = swap.value(K, D.at(h));
+    double const y1 = h - 0.5 * (B / A + std::sqrt((B / A) * (B / A) - 4.0 * C / A));
+    double const V1 = swap.value(K, D.at(y1));
+    double       V  = V0;
+    if (std::abs(V0) > std::abs(V1))
+    {
+        y = y1;
+        V = V1;
+    }
+
+    double const annuity = swap.annuity();
+    for (unsigned long long k = 0; k < max_iterations; ++k)
+    {
+        if (std::abs(V / annuity) < tolerance)
+            return true;
+        std::fill(a.begin(), a.end(), 0.0);
+        swap.swap_value_aad(1.0, K, D.factors(), a);
+        double slope = 0.0;
+        for (size_t j = 0; j < N; ++j)
+            slope -= 0.5 * D.delta(j) * a[j];
+        double const step = V / slope;
+        if (std::abs(step / y) < tolerance)
+            return true;
+        y -= step;
+        V = swap.value(K, D.at(y));
+    }
+    return false;
+}
+
+double calibration_ir_cheyette_swaption::price(matrix<double> const& G, double K, double x, double y,
+                                               bool is_call) const
+{
+    auto const&  swap  = *swaption_->swap();
+    double const sign  = is_call ? 1.0 : -1.0;
+    if (!std::isfinite(y))
+        return swap.annuity() * std::max(sign * (swap.swap_rate() - K), 0.0);
+
+    // The probability, under date k's measure, that the variance state passes the boundary on the exercise side.
+    auto const exercise = [&](double m) {
+        double const passed = inverse_gaussian_distribution::first_passage_cdf(y, m);
+        return is_call ? 1.0 - passed : passed;
+    };
+    auto const  m  = [&](size_t k) { return G(k, 0) + x; };
+    auto const& P  = swap.dfs();
+
+    double fixed = 0.0;
+    auto const& fixed_pay = swap.fixed_pay_index();
+    for (size_t i = 0; i < fixed_pay.size(); ++i)
+        fixed += swap.fixed_leg_instrument()->dcf(i) * P[fixed_pay[i]] * exercise(m(fixed_pay[i]));
+
+    double      floating = 0.0;
+    auto const& S = swap.float_start_index();
+    auto const& E = swap.float_end_index();
+    auto const& Pay = swap.float_pay_index();
+    for (size_t i = 0; i < Pay.size(); ++i)
+    {
+        size_t const s = S[i], e = E[i], p = Pay[i];
+        double const tau = swap.float_leg_instrument()->dcf(i);
+        if (p == e)
+        {
+            floating += tau * (exercise(m(s)) * P[s] - exercise(m(p)) * P[e]);
+            continue;
+        }
+        double const r = std::sqrt(m(s) * m(s) + m(p) * m(p) - m(e) * m(e));
+        double const g = std::exp(m(s) + m(p) - m(e) - r);
+        floating += tau * P[p] * ((P[s] / P[e]) * g * exercise(r) - exercise(m(p)));
+    }
+    double const output = is_call ? floating - K * fixed : K * fixed - floating;
+    if (std::isnan(output))
+        details::check_fail("price", file, 582,
+                            make_check_message("Expected !std::isnan(output) to be true, but got false.  ",
+                                               " swaption price is negatif ", output));
+    return output > eps ? output : 0.0;
+}
+}  // namespace quvira

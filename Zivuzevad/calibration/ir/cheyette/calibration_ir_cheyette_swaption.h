@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Instrument/instrument_ir_swaption.h"
+#include "Market/discount_curve.h"
+#include "Util/datetime.h"
+#include "Util/day_count_convention.h"
+#include "Util/tenor.h"
+#include "Vectorization/matrix.h"
+#include "Vectorization/vector.h"
+#include "Zivuzevad/export.h"
+
+namespace quvira
+{
+class model_cheyette;
+
+// One target of the Cheyette calibration: a European swaption quoted at one or more strikes, priced in a one-factor
+// Cheyette model as a mixture over the quadrature of the model's state ratio r (model_cheyette::density). Given a
+// node x = r, each discount factor is P_j exp(L_j(y)), L_j(y) = (G_j - G_0) - y ((G_j + x)^2 - (G_0 + x)^2) / 2, with
+// G the first factor's integral decays normalised by the skew (G - lambda) / kappa and y the variance state; y is
+// inverse Gaussian given x, so each leg's exercise probability beyond the swap's zero y* is a first-passage
+// probability (inverse_gaussian_distribution) of drift G_k + x. Immutable; every valuation works in locals.
+class ZIVUZEVAD_EXPORT calibration_ir_cheyette_swaption
+{
+public:
+    // The eight arguments make the held instrument_ir_swaption, unchanged and in order.
+    calibration_ir_cheyette_swaption(bool is_call, std::shared_ptr<discount_curve const> const& curve,
+                                     datetime const& expiry, datetime const& end, tenor const& frequency,
+                                     std::shared_ptr<day_count_convention const> const& day_count,
+                                     std::vector<double> const& strikes, bool physical_settlement);
+
+    datetime                                             expiry() const { return swaption_->swap()->expiry(); }
+    double                                               swap_rate() const { return swaption_->swap()->swap_rate(); }
+    std::shared_ptr<instrument_ir_swaption const> const& swaptions() const { return swaption_; }
+
+    // out = one model normal volatility per strike, in strike order: the mixture price over the density at
+    // `variance` (the model's variance at the expiry) turned into a volatility; a price at or below the intrinsic
+    // value gives 0.
+    void values(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model, double variance) const;
+
+    // The price given the node x: the boundary search from y (which receives the boundary; a NaN start counts as
+    // 0), a warning when it does not converge, then the conditional price there. G holds one normalised integral
+    // decay per swap date (N x 1).
+    double value(double& y, double x, double K, matrix<double> const& G, bool is_call,
+                 unsigned long long max_iterations, double tolerance) const;
+
+private:
+    friend struct calibration_ir_cheyette_swaption_access;
+
+    bool   swap_root_finder(matrix<double> const& G, double K, double x, double& y, unsigned long long max_iterations,
+                            double tolerance) const;
+    double price(matrix<double> const& G, double K, double x, double y, bool is_call) const;
+    // G_j = (first factor's integral decay at swap date j - lambda) / kappa (the skew at the expiry).
+    matrix<double> normalised_decays(model_cheyette const& model) const;
+    // The quadrature mixture of the conditional prices at strike K over nodes z with weights w.
+    double mixture_price(double K, matrix<double> const& G, vector<double> const& w, vector<double> const& z) const;
+
+    std::shared_ptr<instrument_ir_swaption const> swaption_;
+};
+}  // namespace quvira
