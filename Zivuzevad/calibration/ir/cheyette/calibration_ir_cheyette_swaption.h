@@ -46,6 +46,15 @@ public:
     double value(double& y, double x, double K, matrix<double> const& G, bool is_call,
                  unsigned long long max_iterations, double tolerance) const;
 
+    // A closed-form alternative to values(), appended to out (not cleared): a displaced-diffusion Black price whose
+    // skew b and volatility are averages over `dates` of the model's local skew and volatility of the swap rate, at
+    // the state x that reproduces today's forward swap rate at each date. The averaging weights each date's skew by
+    // Y, the running sum of the running variance Q times the date's variance (a weight that favours late dates).
+    // Dates on or before the valuation date are skipped; a date after the expiry, a state search that does not
+    // converge within 100 steps, a zero skew, a flat swap rate or no processed date fail clearly.
+    void value_approxitmation(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model,
+                              std::vector<datetime> const& dates) const;
+
 private:
     friend struct calibration_ir_cheyette_swaption_access;
 

@@ -11,6 +11,7 @@
 #include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption_internal.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 #include "Zivuzevad/models/cheyette_test_support.h"
+#include "family/Util/expect_error.h"
 #include "support/expect_error.h"
 
 namespace quvira
@@ -168,5 +169,23 @@ TEST(calibration_ir_cheyette_swaption_values, small_skew_is_the_hjm_swaption)
     vector<double>                    x(1, 0.0);
     target.initial_root(x, f.forward, hjm);
     EXPECT_NEAR(out.at(0), target.implied_volatility(f.forward, hjm, x, 20, 1e-10), 0.2e-4);
+}
+// The displaced-diffusion approximation averaged over the dates up to the expiry stays within 1bp of the mixture
+// near the money at skew 0.6; it appends, and refuses dates past the expiry.
+TEST(calibration_ir_cheyette_swaption_approximation, close_to_the_mixture_near_the_money)
+{
+    fixture                   f;
+    std::vector<double> const strikes = {f.forward - 0.005, f.forward, f.forward + 0.005};
+    auto const                target  = f.make(true, strikes);
+    std::vector<double>       exact, approximate{42.0};
+    target.values(exact, f.model, f.model->variance(at(2)));
+    target.value_approxitmation(approximate, f.model, hjm_test::dates({0, 0.5, 1, 1.5, 2}));
+    ASSERT_EQ(approximate.size(), 4u);
+    EXPECT_EQ(approximate[0], 42.0);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(approximate[k + 1], exact[k], 1e-4) << "strike " << k;
+
+    testing::expect_error([&] { target.value_approxitmation(approximate, f.model, hjm_test::dates({1, 3})); },
+                          "value_approxitmation", "lies after the expiry");
 }
 }  // namespace quvira
