@@ -20,9 +20,9 @@ struct lognormal_match
     double mean, deviation;
     explicit lognormal_match(double t)
     {
+        // Var Z = expm1(t)^3 / 3 exactly, so the relative variance expm1(t)/3 keeps its digits at small t.
         double const m1 = std::expm1(t);
-        double const m2 = std::expm1(3.0 * t) / 3.0 - m1;
-        double const s2 = std::log(m2 / (m1 * m1));
+        double const s2 = std::log1p(m1 / 3.0);
         deviation       = std::sqrt(s2);
         mean            = std::log(m1) - 0.5 * s2;
     }

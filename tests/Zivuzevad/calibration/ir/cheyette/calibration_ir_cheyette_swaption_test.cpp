@@ -158,17 +158,21 @@ TEST(calibration_ir_cheyette_swaption_values, deep_in_the_money_is_the_swap)
 // apart at skew 0.1 (the skew's own effect and the quadrature's error together), 0.5bp at skew 0.6.
 TEST(calibration_ir_cheyette_swaption_values, small_skew_is_the_hjm_swaption)
 {
-    cheyette_test::setup setup{{0.03}, {0.01}, 0.0, {0.1}, {valuation}, -5.0, hjm_test::yearly(10)};
-    std::shared_ptr<model_cheyette const> const model = setup.make(true, false);
-    fixture                                     f;
-    std::vector<double>                         out;
-    f.make(true, {f.forward}).values(out, model, model->variance(at(2)));
-
-    model_markovian_hjm const         hjm(*setup.hjm, valuation, {}, true, {});
+    fixture                           f;
+    model_markovian_hjm const         hjm(*f.setup.hjm, valuation, {}, true, {});
     calibration_ir_hjm_swaption const target(f.curve, at(2), at(7), tenor("1Y"), act365);
     vector<double>                    x(1, 0.0);
     target.initial_root(x, f.forward, hjm);
-    EXPECT_NEAR(out.at(0), target.implied_volatility(f.forward, hjm, x, 20, 1e-10), 0.2e-4);
+    double const hull_white = target.implied_volatility(f.forward, hjm, x, 20, 1e-10);
+    // Skew 0.02 puts the state ratio's total variance near 1e-7, where its law must still be computed.
+    for (double const skew : {0.1, 0.02})
+    {
+        cheyette_test::setup setup{{0.03}, {0.01}, 0.0, {skew}, {valuation}, -5.0, hjm_test::yearly(10)};
+        std::shared_ptr<model_cheyette const> const model = setup.make(true, false);
+        std::vector<double>                         out;
+        f.make(true, {f.forward}).values(out, model, model->variance(at(2)));
+        EXPECT_NEAR(out.at(0), hull_white, 0.2e-4) << "skew " << skew;
+    }
 }
 // The displaced-diffusion approximation averaged over the dates up to the expiry stays within 1bp of the mixture
 // near the money at skew 0.6; it appends, and refuses dates past the expiry.
