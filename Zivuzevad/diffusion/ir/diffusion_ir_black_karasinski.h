@@ -28,5 +28,7 @@ public:
     void log_df(vector<double>& out, matrix<double> const& states, datetime const& t, datetime const& T) const override;
     void discounting(vector<double>& out, matrix<double> const& states, datetime const& t) const override;
     size_t discounting_index() const override;
+    // The discounting row integrates the whole rate: spot views refuse this curve.
+    bool relative_to_initial_curve() const override { return false; }
 };
 }  // namespace quvira
