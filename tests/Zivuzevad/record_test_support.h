@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ using json = nlohmann::ordered_json;
 inline std::string temp_path(std::string const& name)
 {
     auto const* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" + name;
+    // The process id keeps runs of the same test from two build trees apart in the shared temporary folder.
+    return ::testing::TempDir() + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()) +
+           "_" + name;
 }
 
 inline std::string write_text(std::string const& name, std::string const& text)
