@@ -4,20 +4,13 @@
 #include <memory>
 #include <vector>
 
+#include "Market/life_cycle.h"
 #include "Util/datetime.h"
 #include "Vectorization/tensor.h"
 
 namespace quvira
 {
 class market_data;
-
-// What an instrument records of its own life as it is valued (exercises, fixings, barrier hits). The
-// caller owns one object per instrument and reads it after a valuation.
-class life_cycle_data
-{
-public:
-    virtual ~life_cycle_data();
-};
 
 // An instrument valued on a PDE grid. A solver hands it, at every interval, its own view of the grid
 // values: one grid of values (number_of_results() == 1) or [n] followed by the grid dimensions for n

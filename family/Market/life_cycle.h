@@ -12,13 +12,12 @@ protected:
     life_cycle_id() = default;
 };
 
-// Base of the life-cycle data of a trade.
+// Base of the life-cycle data of a trade: what an instrument records of its own life as it is valued
+// (exercises, fixings, barrier hits). The caller owns one object per instrument and reads it afterwards.
 class life_cycle_data
 {
 public:
-    virtual ~life_cycle_data();
-
-protected:
     life_cycle_data() = default;
+    virtual ~life_cycle_data();
 };
 }  // namespace quvira

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "Core/demangle.h"
 #include "fuzz/persisted_types.h"
 
 int main(int argc, char** argv)
