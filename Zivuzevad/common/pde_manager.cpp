@@ -53,6 +53,8 @@ pde_manager::pde_manager(std::vector<std::shared_ptr<diffusion const>> const& di
     scheme_ = pde_scheme::create_scheme(time_grid_, space_grids_, coefficients_, sizes, flags, type, flag, correlation_);
     for (auto const& c : coefficients_)
         coefficient_pairs_.emplace_back(c, c);
+    hook_sets_ = coefficients_;
+    hook_sets_.emplace_back();
 }
 
 pde_manager::~pde_manager() = default;
@@ -129,7 +131,7 @@ void pde_manager::step(datetime const& earlier, datetime const& later, size_t in
     for (size_t i = 0; i < instruments.size(); ++i)
         instruments[i]->pre_step(scheme_->from(), market, views[i]);
     for (auto const& d : diffusions_)
-        d->coefficients(coefficients_.data(), earlier, later);
+        d->coefficients(hook_sets_.data(), earlier, later);
     scheme_->advance(&storage, coefficient_pairs_,
                      values[scheme_->from().value() <= scheme_->to().value() ? index + 1 : index]);
     for (size_t i = 0; i < instruments.size(); ++i)

@@ -75,6 +75,9 @@ private:
     std::vector<std::shared_ptr<space_grid const>>             space_grids_;
     matrix<double>                                             correlation_;
     std::vector<std::shared_ptr<pde_model_coefficients const>> coefficients_;
+    // coefficients_ and a null entry after them, handed to the diffusions: a hook that takes more sets
+    // than there are axes (one per state dimension) meets the null and fails, instead of reading past.
+    std::vector<std::shared_ptr<pde_model_coefficients const>> hook_sets_;
     std::shared_ptr<pde_scheme>                                scheme_;
     std::vector<size_t>                                        dimensions_;
     std::shared_ptr<pde_storage>                               storage_;
