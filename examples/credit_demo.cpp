@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,11 +15,69 @@
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/calibration_credit_black_karasinski.h"
 #include "Zivuzevad/calibration/settings/calibration_black_karasinski_settings.h"
+#include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/simulation_manager.h"
+#include "Zivuzevad/diffusion/credit/diffusion_credit_black_karasinski.h"
+#include "Zivuzevad/diffusion/credit/diffusion_credit_markovian_hjm.h"
+#include "demo_statistics.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 using namespace quvira;
+
+namespace
+{
+// The calibrated Black-Karasinski intensity and a one-factor HJM intensity on the same hazard curve, simulated
+// together on `dates` (the solver's grid, which holds every level date): each one's mean survival probability at
+// the level dates beside the curve's.
+void simulate_beside_hjm(std::string const& data, std::vector<datetime> const& dates,
+                         std::vector<datetime> const& level_dates, std::shared_ptr<survival_curve const> const& curve,
+                         parameter_black_karasinski const& calibrated, std::ostream& out)
+{
+    auto const bk  = std::make_shared<diffusion_credit_black_karasinski const>(
+        dates, curve, std::make_shared<parameter_black_karasinski const>(calibrated));
+    auto const hjm = std::make_shared<diffusion_credit_markovian_hjm const>(
+        dates, curve, parameter_markovian_hjm::read_from_json(data + "/hjm_one_factor.json"));
+    size_t const paths  = 20000;
+    auto const   config = std::make_shared<random_config const>(MERSENNE_TWISTER, 2026, paths, dates.size(), 2, 0,
+                                                                false, false, MERSENNE_TWISTER, CPU);
+    simulation_manager manager(std::vector<std::shared_ptr<diffusion const>>{bk, hjm},
+                               std::vector<std::shared_ptr<change_of_measure const>>(
+                                   2, std::make_shared<change_of_measure const>()),
+                               matrix<double>{{1.0, 0.5}, {0.5, 1.0}}, config, dates);
+
+    out << "Simulated beside an HJM intensity (correlation 0.5): " << paths << " paths on the " << dates.size() - 1
+        << " solver steps; mean survival and its error in standard errors\n";
+    out << " years | curve survival | BK simulated | error | HJM simulated | error\n";
+    auto const     start = std::chrono::steady_clock::now();
+    vector<double> values(paths);
+    auto const     row = [&](size_t diffusion_index, datetime const& date, double target)
+    {
+        diffusion::diffusion_survival_curve(manager.data(diffusion_index))->survival_probability(values, date);
+        return std::pair{std::accumulate(values.begin(), values.end(), 0.0) / paths,
+                         error_in_standard_errors(values, target)};
+    };
+    manager.states_initialize();
+    for (size_t k = 1, next = 1; k < dates.size(); ++k)
+    {
+        manager.propagate(k);
+        if (next == level_dates.size() || dates[k] != level_dates[next])
+            continue;
+        ++next;
+        double const target = curve->survival_probability(dates.front(), dates[k]);
+        auto const [bk_mean, bk_error]   = row(0, dates[k], target);
+        auto const [hjm_mean, hjm_error] = row(1, dates[k], target);
+        char       line[128];
+        std::snprintf(line, sizeof line, " %5.0f | %14.6f | %12.6f | %5.2f | %13.6f | %5.2f\n",
+                      (dates[k] - dates.front()) / 365.0, target, bk_mean, bk_error, hjm_mean, hjm_error);
+        out << line;
+    }
+    auto const elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    out << "simulated in " << static_cast<int>(elapsed) << " ms\n";
+}
+}  // namespace
 
 void run_credit_demo(std::string const& data, std::ostream& out)
 {
@@ -63,4 +122,5 @@ void run_credit_demo(std::string const& data, std::ostream& out)
         out << row;
     }
     out << level_dates.size() - 1 << " levels calibrated in " << static_cast<int>(elapsed) << " ms\n";
+    simulate_beside_hjm(data, solver.time_grid(), level_dates, curve, parameter, out);
 }

@@ -4,7 +4,13 @@
 #include <vector>
 
 #include "Core/error.h"
+#include "Market/piecewise_flat_hazard_curve.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
+#include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/simulation_manager.h"
+#include "Zivuzevad/diffusion/credit/diffusion_credit_black_karasinski.h"
+#include "Zivuzevad/diffusion/sample_estimate.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "bk_fixture.h"
@@ -78,6 +84,46 @@ TEST(black_karasinski_pde_solver, agrees_with_the_model_conditional_price)
     {
         s.model->conditional_price(states, valuation, s.parameter.levels_parameter_dates()[i], log_price);
         EXPECT_NEAR(s(i), std::exp(log_price[0]), 2e-5) << "date " << i;
+    }
+}
+
+// The Monte-Carlo credit diffusion on the solver's own grid dates (so that both take the level at each step's
+// start): its mean survival, exp of minus the path's trapezoid of the intensity, at every level date within 3
+// standard errors plus both discretisation errors, measured against a daily 801-node solve: this 101-node grid is
+// off by up to 1.3e-4 (unit decay at four years; the weekly step adds under 7e-6), the weekly trapezoid's exact
+// expectation (the model's expansion) by up to 2.3e-6.
+TEST(black_karasinski_pde_solver, agrees_with_the_simulated_credit_diffusion)
+{
+    double const discretisation = 1.5e-4;
+    size_t const paths          = 40000;
+    for (auto const& [speed, backward] : {std::pair{0.0, true}, std::pair{0.3, false}})
+    {
+        priced_solver                s(speed, 0.8, levels, backward);
+        std::vector<datetime> const& dates  = s.solver.time_grid();
+        auto const                   hazard = std::make_shared<piecewise_flat_hazard_curve const>(
+            valuation, years({4}), std::vector<double>{0.03}, act365);
+        auto const credit = std::make_shared<diffusion_credit_black_karasinski const>(
+            dates, hazard, std::make_shared<parameter_black_karasinski const>(s.parameter));
+        auto const config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20261216, paths, dates.size(), 1,
+                                                                  0, true, false, MERSENNE_TWISTER, CPU);
+        simulation_manager manager({credit}, {std::make_shared<change_of_measure const>()}, matrix<double>{{1.0}},
+                                   config, dates);
+        manager.states_initialize();
+        auto const                   survival    = diffusion::diffusion_survival_curve(manager.data(0));
+        std::vector<datetime> const& level_dates = s.parameter.levels_parameter_dates();
+        vector<double>               simulated(paths);
+        size_t                       i = 1;
+        for (size_t k = 1; k < dates.size(); ++k)
+        {
+            manager.propagate(k);
+            if (i == level_dates.size() || dates[k] != level_dates[i])
+                continue;
+            survival->survival_probability(simulated, dates[k]);
+            auto const e = simulation_test::sample(simulated);
+            EXPECT_NEAR(e.mean, s(i), 3 * e.error + discretisation) << "speed " << speed << " date " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, levels.size());
     }
 }
 
