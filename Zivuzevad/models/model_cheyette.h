@@ -29,9 +29,11 @@ class space_grid;
 // D in row n(n+2); the last n-1 rows are not written. The reduced layout (2n rows) serves the
 // calibration, which never steps a state.
 //
-// The step caps f_j at bmax sqrt(1 + 5 expm1(V)) (bmax the largest skew of the row, V the variance to the
-// step's date), `volatility` at 1 + 5 expm1(V): two caps for one model, kept as they are. A skew of zero
-// has no local volatility to cap: its factor runs with f_j = 1, so that a zero skew gives the HJM model.
+// The step caps f_j five standard deviations of log f_j above 1, with the sum of (b_j sv_j)^2 over the steps so
+// far as its variance: out in the tail, so that the simulated smile is the one the swaption mixture prices (a
+// cap proportional to the skew flattened every local volatility below skew 1). `volatility` caps at
+// 1 + 5 expm1(V). A skew of zero has no local volatility to cap: its factor runs with f_j = 1, so that a zero
+// skew gives the HJM model.
 //
 // Everything date-dependent is looked up by date: the integral decay at a simulation date, the skew row
 // through the position of the date among the model dates. The parameter object and the simulation

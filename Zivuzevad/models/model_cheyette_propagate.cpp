@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstddef>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
@@ -55,10 +55,18 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
     double const*              mm   = hjm.incremental_volatility_mm().data() + step * n;
     double const*              b    = skew.data() + r * n;
 
-    double bmax = std::numeric_limits<double>::min();
-    for (size_t j = 0; j < n; ++j)
-        bmax = std::max(bmax, b[j]);
-    double const cap = bmax * std::sqrt(1.0 + 5.0 * std::expm1(variance(dates[step])));
+    // f_j starts at 1 and is close to lognormal, of log-variance the sum of (b_j sv_j)^2 over the steps so far:
+    // its cap lies five standard deviations of log f_j above the start, so that it only stops runaway paths and
+    // never bends the smile (a cap near 1 would flatten every local volatility at small skews).
+    auto const cap = [&](size_t j) {
+        double variance = 0.0;
+        for (size_t i = 1; i <= step; ++i)
+        {
+            double const v = skew(skew_row(dates[i - 1]), j) * hjm.incremental_volatility_sv()(i, j);
+            variance += v * v;
+        }
+        return std::exp(5.0 * std::sqrt(variance));
+    };
 
     auto row      = [paths](matrix<double>& m, size_t i) { return m.data() + i * paths; };
     size_t const V = n * (n + 1);
@@ -72,7 +80,7 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
         double const* yjj = row(previous, n + j * n + j);
         double*       vol = row(current, V + j);
         double*       m   = row(previous, V + j);
-        double const  bj = b[j], svj = sv[j], mmj = mm[j];
+        double const  bj = b[j], svj = sv[j], mmj = mm[j], cj = bj == 0.0 ? 0.0 : cap(j);
         if (bj == 0.0)
             for (size_t p = 0; p < paths; ++p)
             {
@@ -82,7 +90,7 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
         else
             for (size_t p = 0; p < paths; ++p)
             {
-                double const f = std::min(std::abs(1.0 + bj * (x[p] + k * yjj[p])), cap);
+                double const f = std::min(std::abs(1.0 + bj * (x[p] + k * yjj[p])), cj);
                 vol[p]         = svj * f;
                 m[p]           = mmj * f;
             }

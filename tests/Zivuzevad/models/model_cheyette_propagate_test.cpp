@@ -70,7 +70,7 @@ TEST(model_cheyette_propagate, one_factor_step_and_bound)
         double const Z  = step == 1 ? 0.7 : 40.0;
         double const sv = hjm.incremental_volatility_sv()(step, 0), mm = hjm.incremental_volatility_mm()(step, 0);
         double const G = hjm.integral_decay()(step, 0), G0 = hjm.integral_decay()(step - 1, 0);
-        double const cap = b * std::sqrt(1.0 + 5.0 * std::expm1(model->variance(at(step))));
+        double const cap = std::exp(5.0 * std::sqrt(model->variance(at(step))));
         double const f   = std::min(std::abs(1.0 + b * (x + k * y)), cap);
         double const vol = sv * f, m = mm * f;
         double const y1  = y + vol * vol;
@@ -94,6 +94,31 @@ TEST(model_cheyette_propagate, one_factor_step_and_bound)
         x = x1, y = y1, D = D1;
     }
     EXPECT_NEAR(1.0 + b * (x + k * y), 0.0, 1e-14);  // on the bound the local-volatility factor vanishes
+}
+
+// Skews below one, and negative skews, keep the local volatility sv |1 + b (x + k y)| on every ordinary path:
+// the cap lies far in the tail of f, so the factor runs near sv as the skew goes to zero.
+TEST(model_cheyette_propagate, small_and_negative_skews_are_not_capped)
+{
+    for (double const b : {0.2, -0.3, 1e-3, 5.0})
+    {
+        SCOPED_TRACE(b);
+        double const    k = -5.0;
+        setup const     s(std::vector<double>{0.03}, {0.01}, 0.0, {b}, {valuation}, k, quarterly(2));
+        auto const      model = s.make();
+        size_t const    paths = 256;
+        matrix<double>  states(model->number_of_states(), paths), previous;
+        std::mt19937_64 engine(11);
+        for (size_t step = 1; step < s.dates.size(); ++step)
+        {
+            model->propagate(change_of_measure(), step, hjm_test::correlated_normals(s.hjm->correlation(), paths, engine),
+                             previous, states);
+            double const sv = model->hjm_model()->incremental_volatility_sv()(step, 0);
+            for (size_t p = 0; p < paths; ++p)
+                ASSERT_NEAR(states(2, p), sv * std::abs(1.0 + b * (previous(0, p) + k * previous(1, p))), 1e-18)
+                    << "step " << step << " path " << p;
+        }
+    }
 }
 
 struct moments
