@@ -17,6 +17,21 @@ struct lm_parameters
     {
     }
 
+    // The settings of the rate calibrations: no scaling, damping 0.01 of the largest curvature, no gradient or
+    // step stop, so that only `relative_reduction` (the sum-of-squares test), the iteration count or the damping
+    // limit ends a fit.
+    void apply_calibration_preset(double relative_reduction)
+    {
+        scale_damping      = false;
+        good_gain_ratio    = 0.75;
+        gradient_tolerance = 0.0;
+        step_tolerance     = 0.0;
+        tolerance          = relative_reduction;
+        initial_damping    = 0.01;
+        poor_gain_ratio    = 0.1;
+        damping_increase   = 2;
+    }
+
     size_t number_of_residuals;
     size_t number_of_unknowns;
     size_t max_iterations;  // trial steps, taken or refused

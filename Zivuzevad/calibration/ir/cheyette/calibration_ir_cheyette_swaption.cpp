@@ -41,11 +41,17 @@ calibration_ir_cheyette_swaption::calibration_ir_cheyette_swaption(
 void calibration_ir_cheyette_swaption::values(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model,
                                               double variance) const
 {
-    auto const&    swap  = *swaption_->swap();
     size_t const   nodes = 2 * model->root_size() - 1;
     vector<double> w(nodes), z(nodes);
     model->density(w, z, variance);
-    matrix<double> const G = normalised_decays(*model);
+    values(out, *model, w, z);
+}
+
+void calibration_ir_cheyette_swaption::values(std::vector<double>& out, model_cheyette const& model,
+                                              vector<double> const& w, vector<double> const& z) const
+{
+    auto const&          swap = *swaption_->swap();
+    matrix<double> const G    = normalised_decays(model);
 
     out.clear();
     out.reserve(swaption_->strikes().size());

@@ -39,6 +39,10 @@ public:
     // `variance` (the model's variance at the expiry) turned into a volatility; a price at or below the intrinsic
     // value gives 0.
     void values(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model, double variance) const;
+    // The same over a law computed beforehand, model->density(weights, nodes, variance): targets that share an
+    // expiry, or fits whose trial leaves the expiry's variance alone, need not solve for it again.
+    void values(std::vector<double>& out, model_cheyette const& model, vector<double> const& weights,
+                vector<double> const& nodes) const;
 
     // The price given the node x: the boundary search from y (which receives the boundary; a NaN start counts as
     // 0), a warning when it does not converge, then the conditional price there. G holds one normalised integral

@@ -19,10 +19,6 @@ namespace quvira
 {
 using namespace hjm_calibration;
 
-namespace
-{
-}  // namespace
-
 size_t calibration_ir_hjm::number_of_calibrated_targets(calibration_hjm_settings const& settings,
                                                         parameter_markovian_hjm const&  p) const
 {
@@ -69,14 +65,7 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     auto const jacobian  = [&fit](vector<double> const& trial, matrix<double>& J) { fit.jacobian(trial, J); };
 
     lm_parameters parameters(m + r, u, static_cast<size_t>(settings.max_iterations()));
-    parameters.scale_damping      = false;
-    parameters.good_gain_ratio    = 0.75;
-    parameters.gradient_tolerance = 0.0;
-    parameters.step_tolerance     = 0.0;
-    parameters.tolerance          = settings.tolerance();
-    parameters.initial_damping    = 0.01;
-    parameters.poor_gain_ratio    = 0.1;
-    parameters.damping_increase   = 2;
+    parameters.apply_calibration_preset(settings.tolerance());
     levenberg_marquardt const solver = settings.jacobian_with_aad_flag()
                                            ? levenberg_marquardt(parameters, residuals, jacobian)
                                            : levenberg_marquardt(parameters, residuals);

@@ -25,24 +25,6 @@ constexpr double eps = std::numeric_limits<double>::epsilon();
 {
     details::check_fail("calibrate", file, line, "correlation matrix is bad!");
 }
-
-void check_bounds(char const* name, std::vector<double> const& b)
-{
-    if (b.size() < 2)
-        details::check_fail("calibrate", file, __LINE__,
-                            make_check_message(name, " need two entries, got ", b.size()));
-    if (!std::isfinite(b[0]) || !std::isfinite(b[1]) || b[0] == b[1])
-        details::check_fail("calibrate", file, __LINE__,
-                            make_check_message(name, " must be two different finite numbers, got ", b[0], " and ",
-                                               b[1]));
-}
-
-// Within (lo, hi), at least 1e-6 of the width inside, so that the unknowns start finite.
-double clamp_inside(double v, hjm_calibration::bounds const& b)
-{
-    double const margin = 1e-6 * (b.hi - b.lo);
-    return std::isnan(v) ? 0.5 * (b.lo + b.hi) : std::clamp(v, b.lo + margin, b.hi - margin);
-}
 }  // namespace
 
 void calibration_ir_hjm::check_arguments(matrix<double> const& C, std::shared_ptr<calibration_hjm_settings const> const& settings,
@@ -79,8 +61,8 @@ void calibration_ir_hjm::check_arguments(matrix<double> const& C, std::shared_pt
                     bad_correlation(__LINE__);
     if (settings->number_of_factors() != n || n == 0)
         details::check_fail("calibrate", file, __LINE__, "Number of factors is inconsistent for the calibration!");
-    check_bounds("decay bounds", settings->decay_bounds());
-    check_bounds("volatility bounds", settings->volatility_bounds());
+    hjm_calibration::check_bounds("calibrate", file, __LINE__, "decay bounds", settings->decay_bounds());
+    hjm_calibration::check_bounds("calibrate", file, __LINE__, "volatility bounds", settings->volatility_bounds());
     if (settings->max_iterations() < 0)
         details::check_fail("calibrate", file, __LINE__,
                             make_check_message("max_iterations must not be negative, got ", settings->max_iterations()));
@@ -110,9 +92,9 @@ std::shared_ptr<parameter_markovian_hjm> calibration_ir_hjm::initial_parameter(
     }
     hjm_calibration::bounds const decay(settings.decay_bounds()), volatility(settings.volatility_bounds());
     for (double& v : decays)
-        v = clamp_inside(v, decay);
+        v = hjm_calibration::clamp_inside(v, decay);
     for (double& v : vols)
-        v = clamp_inside(v, volatility);
+        v = hjm_calibration::clamp_inside(v, volatility);
     return std::make_shared<parameter_markovian_hjm>(decays, vols, correlation, decays_dates_, volatilities_dates_,
                                                      day_count, settings.type());
 }

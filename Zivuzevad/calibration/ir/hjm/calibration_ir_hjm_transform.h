@@ -13,7 +13,7 @@ class parameter_markovian_hjm;
 }  // namespace quvira
 
 // The map between a parameter set and the solver's unbounded unknowns, and the sizes of a fit. Internal to the
-// calibration.
+// rate calibrations (the Cheyette calibration maps its unknowns with the same bounds, checks and transform).
 namespace quvira::hjm_calibration
 {
 inline constexpr char const* file = "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm";
@@ -30,6 +30,11 @@ struct bounds
 double to_x(double v, bounds const& b);
 double from_x(double x, bounds const& b);
 double from_x_derivative(double x, bounds const& b);
+
+// A bounds list must hold two different finite numbers; else check_fail(function, source, line) names it.
+void check_bounds(char const* function, char const* source, int line, char const* name, std::vector<double> const& b);
+// Within (lo, hi), at least 1e-6 of the width inside, so that the unknowns start finite; NaN gives the middle.
+double clamp_inside(double v, bounds const& b);
 
 // Decays and volatilities element by element, then with the flag the strictly-lower entries of the
 // correlation's Cholesky factor by rows.

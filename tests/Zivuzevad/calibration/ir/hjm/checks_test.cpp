@@ -37,21 +37,21 @@ TEST(calibration_ir_hjm_calibrate, argument_checks_in_order)
     char const*  bad     = "correlation matrix is bad!";
     char const*  factors = "Number of factors is inconsistent for the calibration!";
     std::vector<bad_call> const cases = {
-        {"strike count first", {0.01}, matrix<double>(2, 3), {.factors = 2}, 52, "strike has different size than swaptions!"},
-        {"not square", {}, matrix<double>(2, 3), {.factors = 2}, 55, bad},
-        {"asymmetric by eps", {}, pair(0.3, 0.3 + eps), {.factors = 2}, 59, bad},
-        {"asymmetric below eps passes", {}, pair(0.3, std::nextafter(0.3, 1.0)), {.factors = 3}, 81, factors},
-        {"beyond one", {}, pair(1.2, 1.2), {.factors = 2}, 64, bad},
-        {"diagonal", {}, pair(0.2, 0.2, 1.0 + 1e-15), {.factors = 2}, 66, bad},
-        {"not a correlation", {}, matrix<double>{{1.0, 0.9, -0.9}, {0.9, 1.0, 0.9}, {-0.9, 0.9, 1.0}}, {.factors = 3}, 72, bad},
-        {"perfectly correlated", {}, pair(1.0, 1.0), {.factors = 2}, 72, bad},
-        {"factor count", {}, pair(0.2, 0.2), {.factors = 1}, 81, factors},
-        {"no factors", {}, matrix<double>(0, 0), {.factors = 0}, 81, factors},
-        {"one decay bound", {}, pair(0.2, 0.2), {.factors = 2, .decay = {0.05}}, 32, "decay bounds need two entries, got 1"},
-        {"equal volatility bounds", {}, pair(0.2, 0.2), {.factors = 2, .vols = {0.01, 0.01}}, 35,
+        {"strike count first", {0.01}, matrix<double>(2, 3), {.factors = 2}, 34, "strike has different size than swaptions!"},
+        {"not square", {}, matrix<double>(2, 3), {.factors = 2}, 37, bad},
+        {"asymmetric by eps", {}, pair(0.3, 0.3 + eps), {.factors = 2}, 41, bad},
+        {"asymmetric below eps passes", {}, pair(0.3, std::nextafter(0.3, 1.0)), {.factors = 3}, 63, factors},
+        {"beyond one", {}, pair(1.2, 1.2), {.factors = 2}, 46, bad},
+        {"diagonal", {}, pair(0.2, 0.2, 1.0 + 1e-15), {.factors = 2}, 48, bad},
+        {"not a correlation", {}, matrix<double>{{1.0, 0.9, -0.9}, {0.9, 1.0, 0.9}, {-0.9, 0.9, 1.0}}, {.factors = 3}, 54, bad},
+        {"perfectly correlated", {}, pair(1.0, 1.0), {.factors = 2}, 54, bad},
+        {"factor count", {}, pair(0.2, 0.2), {.factors = 1}, 63, factors},
+        {"no factors", {}, matrix<double>(0, 0), {.factors = 0}, 63, factors},
+        {"one decay bound", {}, pair(0.2, 0.2), {.factors = 2, .decay = {0.05}}, 64, "decay bounds need two entries, got 1"},
+        {"equal volatility bounds", {}, pair(0.2, 0.2), {.factors = 2, .vols = {0.01, 0.01}}, 65,
          "volatility bounds must be two different finite numbers"},
-        {"NaN volatility bound", {}, pair(0.2, 0.2), {.factors = 2, .vols = {nan, 0.01}}, 35, "volatility bounds must"},
-        {"negative iterations", {}, pair(0.2, 0.2), {.factors = 2, .max_iterations = -1}, 85,
+        {"NaN volatility bound", {}, pair(0.2, 0.2), {.factors = 2, .vols = {nan, 0.01}}, 65, "volatility bounds must"},
+        {"negative iterations", {}, pair(0.2, 0.2), {.factors = 2, .max_iterations = -1}, 67,
          "max_iterations must not be negative, got -1"},
     };
     auto const               surface = std::make_shared<ir_volatility_function const>(
@@ -65,12 +65,12 @@ TEST(calibration_ir_hjm_calibrate, argument_checks_in_order)
                         {"calibrate", file, c.line, c.message});
     }
     expect_error_at([&] { calibration.calibrate(surface, pair(0.2, 0.2), nullptr, {}, nullptr); },
-                    {"calibrate", file, 74, "calibration settings are null!"});
+                    {"calibrate", file, 56, "calibration settings are null!"});
     auto const               nothing = std::make_shared<calibration_ir_targets_configuration const>(
         tenor("1Y"), tenors({"1Y"}), tenor("3Y"), tenors({}), std::vector<std::vector<double>>{}, false, false, false);
     calibration_ir_hjm const empty(valuation, flat_curve(0.02), nothing, act365);
     expect_error_at([&] { empty.calibrate(surface, pair(0.2, 0.2), settings_of({.factors = 2}), {}, nullptr); },
-                    {"calibrate", file, 88, "no targets"});
+                    {"calibrate", file, 70, "no targets"});
 }
 
 // Starting values on or beyond their bounds would map to infinite unknowns: they start just inside.
