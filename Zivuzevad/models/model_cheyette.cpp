@@ -112,7 +112,8 @@ double model_cheyette::fraction(datetime const& start, datetime const& end) cons
 
 size_t model_cheyette::skew_row(datetime const& t) const
 {
-    return skew_index_[datetime_helper::date_offset(t, model_dates_, true)];
+    size_t const i = datetime_helper::date_offset(t, model_dates_, true);
+    return skew_index_[model_dates_[i] < t && i + 1 < model_dates_.size() ? i + 1 : i];
 }
 
 void model_cheyette::update_average_volatilities()

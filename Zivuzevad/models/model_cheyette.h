@@ -29,8 +29,8 @@ class space_grid;
 // D in row n(n+2); the last n-1 rows are not written. The reduced layout (2n rows) serves the
 // calibration, which never steps a state.
 //
-// The step caps f_j five standard deviations of log f_j above 1, with the sum of (b_j sv_j)^2 over the steps so
-// far as its variance: out in the tail, so that the simulated smile is the one the swaption mixture prices (a
+// The step caps f_j five standard deviations of log f_j above 1, with b_j^2 times the sum of sv_j^2 over the steps
+// so far as its variance: out in the tail, so that the simulated smile is the one the swaption mixture prices (a
 // cap proportional to the skew flattened every local volatility below skew 1). `volatility` caps at
 // 1 + 5 expm1(V). A skew of zero has no local volatility to cap: its factor runs with f_j = 1, so that a zero
 // skew gives the HJM model.
@@ -104,7 +104,8 @@ private:
     // First position of t among the simulation dates, or the count when absent.
     size_t simulation_position(datetime const& t) const;
     size_t checked_simulation_position(datetime const& t, char const* function) const;
-    // The skew row in force at t, through t's position among the model dates.
+    // The skew row in force at t: row k governs (skew date k-1, skew date k], so a date between two model dates
+    // (the reduced layout holds only the skew dates) takes the row of the later one, as the full layout does.
     size_t skew_row(datetime const& t) const;
     double fraction(datetime const& start, datetime const& end) const;
 

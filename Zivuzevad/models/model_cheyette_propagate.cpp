@@ -48,24 +48,22 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
     model_markovian_hjm const& hjm  = *hjm_model_;
     matrix<double> const&      skew = parameter_->skew_parameter();
     matrix<double> const&      rho  = parameter_->correlation();
-    size_t const               r    = skew_row(dates[step - 1]);
+    size_t const               r    = skew_row(dates[step]);
     double const*              G    = hjm.integral_decay().data() + hjm.date_offset(dates[step]) * n;
     double const*              G0   = hjm.integral_decay().data() + hjm.date_offset(dates[step - 1]) * n;
     double const*              sv   = hjm.incremental_volatility_sv().data() + step * n;
     double const*              mm   = hjm.incremental_volatility_mm().data() + step * n;
     double const*              b    = skew.data() + r * n;
 
-    // f_j starts at 1 and is close to lognormal, of log-variance the sum of (b_j sv_j)^2 over the steps so far:
-    // its cap lies five standard deviations of log f_j above the start, so that it only stops runaway paths and
-    // never bends the smile (a cap near 1 would flatten every local volatility at small skews).
+    // f_j = 1 + b_j (x_j + k_j y_jj) moves with b_j times x_j, whose spread is near the root of the sum of sv_j^2 over
+    // the steps so far (f_j lognormal for a constant skew): the cap lies five such deviations of log f_j above 1, so
+    // that it only stops runaway paths and never bends the smile (a cap near 1 would flatten every local
+    // volatility at small skews).
     auto const cap = [&](size_t j) {
         double variance = 0.0;
         for (size_t i = 1; i <= step; ++i)
-        {
-            double const v = skew(skew_row(dates[i - 1]), j) * hjm.incremental_volatility_sv()(i, j);
-            variance += v * v;
-        }
-        return std::exp(5.0 * std::sqrt(variance));
+            variance += hjm.incremental_volatility_sv()(i, j) * hjm.incremental_volatility_sv()(i, j);
+        return std::exp(5.0 * std::abs(b[j]) * std::sqrt(variance));
     };
 
     auto row      = [paths](matrix<double>& m, size_t i) { return m.data() + i * paths; };

@@ -96,15 +96,25 @@ TEST(model_cheyette_propagate, one_factor_step_and_bound)
     EXPECT_NEAR(1.0 + b * (x + k * y), 0.0, 1e-14);  // on the bound the local-volatility factor vanishes
 }
 
-// Skews below one, and negative skews, keep the local volatility sv |1 + b (x + k y)| on every ordinary path:
-// the cap lies far in the tail of f, so the factor runs near sv as the skew goes to zero.
-TEST(model_cheyette_propagate, small_and_negative_skews_are_not_capped)
+// Every step runs with the local volatility sv |1 + b (x + k y)| on every ordinary path, b the skew that
+// `variance` counts for the step (the row governing the step's interval): skews below one and negative skews are
+// not capped (the cap lies far in the tail of f), and the step after a skew date takes the next row.
+TEST(model_cheyette_propagate, runs_with_the_skew_the_variance_counts)
 {
-    for (double const b : {0.2, -0.3, 1e-3, 5.0})
+    struct
     {
-        SCOPED_TRACE(b);
-        double const    k = -5.0;
-        setup const     s(std::vector<double>{0.03}, {0.01}, 0.0, {b}, {valuation}, k, quarterly(2));
+        std::vector<double>   skews;
+        std::vector<datetime> dates;
+    } const cases[] = {{{0.2}, {valuation}},
+                       {{-0.3}, {valuation}},
+                       {{1e-3}, {valuation}},
+                       {{5.0}, {valuation}},
+                       {{0.5, 3.0}, hjm_test::dates({1, 2})}};
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.skews.back());
+        double const    k = -5.0, sign = c.skews[0] < 0.0 ? -1.0 : 1.0;
+        setup const     s(std::vector<double>{0.03}, {0.01}, 0.0, c.skews, c.dates, k, quarterly(2));
         auto const      model = s.make();
         size_t const    paths = 256;
         matrix<double>  states(model->number_of_states(), paths), previous;
@@ -114,8 +124,9 @@ TEST(model_cheyette_propagate, small_and_negative_skews_are_not_capped)
             model->propagate(change_of_measure(), step, hjm_test::correlated_normals(s.hjm->correlation(), paths, engine),
                              previous, states);
             double const sv = model->hjm_model()->incremental_volatility_sv()(step, 0);
+            double const b  = sign * std::sqrt(model->variance(s.dates[step]) - model->variance(s.dates[step - 1])) / sv;
             for (size_t p = 0; p < paths; ++p)
-                ASSERT_NEAR(states(2, p), sv * std::abs(1.0 + b * (previous(0, p) + k * previous(1, p))), 1e-18)
+                ASSERT_NEAR(states(2, p), sv * std::abs(1.0 + b * (previous(0, p) + k * previous(1, p))), 1e-15 * sv)
                     << "step " << step << " path " << p;
         }
     }

@@ -69,9 +69,9 @@ TEST(model_cheyette_tables, variance_averages_and_skews_by_date)
 
     EXPECT_EQ(model->variance(at(0.5)), -1.0);
     testing::expect_error_at([&] { model->average_skew(at(0.5)); },
-                             {"average_skew", model_file, 155, "is not one of the 5 simulation dates"});
+                             {"average_skew", model_file, 156, "is not one of the 5 simulation dates"});
     testing::expect_error_at([&] { model->average_volatility(at(5)); },
-                             {"average_volatility", model_file, 155, "is not one of the 5 simulation dates"});
+                             {"average_volatility", model_file, 156, "is not one of the 5 simulation dates"});
 
     setup const none(std::vector<double>{0.03}, {0.01}, 0.0, {1.0}, {valuation}, 0.0, {});
     EXPECT_EQ(none.make()->variance(valuation), -1.0);
@@ -81,6 +81,23 @@ TEST(model_cheyette_tables, variance_averages_and_skews_by_date)
             no_skew.make();
         },
         {"initialize", model_file, 50, "no skew dates"});
+}
+
+// The reduced layout holds only the skew dates: a simulation date between two of them still falls under the later
+// one's row, as in the full layout, so calibration and simulation read one model.
+TEST(model_cheyette_tables, reduced_layout_reads_the_skew_dates_as_the_full_one)
+{
+    setup const s(std::vector<double>{0.03}, {0.01}, 0.0, {0.5, -1.5, 2.5}, {valuation, at(1.5), at(3)}, 0.0,
+                  cheyette_test::quarterly(4));
+    auto const  reduced = s.make(true), full = s.make(false);
+    for (datetime const& t : s.dates)
+    {
+        EXPECT_DOUBLE_EQ(reduced->variance(t), full->variance(t)) << t.to_string();
+        if (!(t == valuation))
+        {
+            EXPECT_DOUBLE_EQ(reduced->average_skew(t), full->average_skew(t)) << t.to_string();
+        }
+    }
 }
 
 // After the HJM values change in place, fill() brings both tables along.
