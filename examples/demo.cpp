@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calibration_demo.h"
+#include "cheyette_calibration_demo.h"
 #include "cheyette_demo.h"
 #include "credit_demo.h"
 #include "hjm_demo.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
         run_short_rate_demo(data, std::cout);
         std::cout << "\n";
         run_cheyette_demo(data, std::cout);
+        std::cout << "\n";
+        run_cheyette_calibration_demo(data, std::cout);
         std::cout << "\n";
         run_lognormal_demo(data, std::cout);
     }
