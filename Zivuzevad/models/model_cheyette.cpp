@@ -186,6 +186,18 @@ void model_cheyette::density(vector<double>& a, vector<double>& b, double varian
     hartman_watson_distribution::cheyette_density(a, b, variance, nodes_, weights_, fine_nodes_, fine_weights_);
 }
 
+// f_j = 1 + b (x_j + k_j y_jj) moves with b times x_j, whose spread is near the root of the sum of sv_j^2 over the
+// steps so far (f_j lognormal for a constant skew): the cap lies five such deviations of log f_j above 1, so that it
+// only stops runaway paths and never bends the smile.
+double model_cheyette::local_volatility_cap(size_t step, size_t j, double b) const
+{
+    matrix<double> const& sv       = hjm_model_->incremental_volatility_sv();
+    double                variance = 0.0;
+    for (size_t i = 1; i <= step; ++i)
+        variance += sv(i, j) * sv(i, j);
+    return std::exp(5.0 * std::abs(b) * std::sqrt(variance));
+}
+
 void model_cheyette::volatility(size_t i, vector<double> const& x, vector<double> const& y,
                                 matrix<double>& out) const
 {
@@ -199,7 +211,8 @@ void model_cheyette::volatility(size_t i, vector<double> const& x, vector<double
     double const V   = variance(dates[i]);
     double const Vp  = i == 0 ? 0.0 : variance(dates[i - 1]);
     double const dv  = std::sqrt(V - Vp);
-    double const cap = 1.0 + 5.0 * std::expm1(V);
+    double const s   = parameter_->skew_parameter()(skew_row(dates[i]), 0);
+    double const cap = local_volatility_cap(i, 0, s);
     double       k   = parameter_->long_term_skew_level();
     if (use_integral_decay_)
     {
@@ -207,7 +220,6 @@ void model_cheyette::volatility(size_t i, vector<double> const& x, vector<double
         hjm_model_->integral_decay(dates[i], G);
         k = G[0];
     }
-    double const s = parameter_->skew_parameter()(skew_row(dates[i]), 0);
     size_t const nx = x.size();
     for (size_t l = 0; l < out.rows(); ++l)
     {

@@ -29,11 +29,11 @@ class space_grid;
 // D in row n(n+2); the last n-1 rows are not written. The reduced layout (2n rows) serves the
 // calibration, which never steps a state.
 //
-// The step caps f_j five standard deviations of log f_j above 1, with b_j^2 times the sum of sv_j^2 over the steps
-// so far as its variance: out in the tail, so that the simulated smile is the one the swaption mixture prices (a
-// cap proportional to the skew flattened every local volatility below skew 1). `volatility` caps at
-// 1 + 5 expm1(V). A skew of zero has no local volatility to cap: its factor runs with f_j = 1, so that a zero
-// skew gives the HJM model.
+// The step and `volatility` cap f_j alike, five standard deviations of log f_j above 1, with b_j^2 times the sum
+// of sv_j^2 over the steps so far as its variance: out in the tail, so that the simulated smile is the one the
+// swaption mixture prices and the PDE sees the same local volatility (a cap proportional to the skew flattened
+// every local volatility below skew 1; one at 1 + 5 expm1(V) bound inside the spread of x). A skew of zero has
+// no local volatility to cap: its factor runs with f_j = 1, so that a zero skew gives the HJM model.
 //
 // Everything date-dependent is looked up by date: the integral decay at a simulation date, the skew row
 // through the position of the date among the model dates. The parameter object and the simulation
@@ -107,6 +107,8 @@ private:
     // The skew row in force at t: row k governs (skew date k-1, skew date k], so a date between two model dates
     // (the reduced layout holds only the skew dates) takes the row of the later one, as the full layout does.
     size_t skew_row(datetime const& t) const;
+    // The cap on f_j over the step to simulation date `step` under skew b.
+    double local_volatility_cap(size_t step, size_t j, double b) const;
     double fraction(datetime const& start, datetime const& end) const;
 
     parameter_cheyette const*            parameter_;

@@ -55,17 +55,6 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
     double const*              mm   = hjm.incremental_volatility_mm().data() + step * n;
     double const*              b    = skew.data() + r * n;
 
-    // f_j = 1 + b_j (x_j + k_j y_jj) moves with b_j times x_j, whose spread is near the root of the sum of sv_j^2 over
-    // the steps so far (f_j lognormal for a constant skew): the cap lies five such deviations of log f_j above 1, so
-    // that it only stops runaway paths and never bends the smile (a cap near 1 would flatten every local
-    // volatility at small skews).
-    auto const cap = [&](size_t j) {
-        double variance = 0.0;
-        for (size_t i = 1; i <= step; ++i)
-            variance += hjm.incremental_volatility_sv()(i, j) * hjm.incremental_volatility_sv()(i, j);
-        return std::exp(5.0 * std::abs(b[j]) * std::sqrt(variance));
-    };
-
     auto row      = [paths](matrix<double>& m, size_t i) { return m.data() + i * paths; };
     size_t const V = n * (n + 1);
     double*      D = row(current, n * (n + 2));
@@ -78,7 +67,7 @@ void model_cheyette::propagate(change_of_measure const& measure_change, size_t s
         double const* yjj = row(previous, n + j * n + j);
         double*       vol = row(current, V + j);
         double*       m   = row(previous, V + j);
-        double const  bj = b[j], svj = sv[j], mmj = mm[j], cj = bj == 0.0 ? 0.0 : cap(j);
+        double const  bj = b[j], svj = sv[j], mmj = mm[j], cj = bj == 0.0 ? 0.0 : local_volatility_cap(step, j, bj);
         if (bj == 0.0)
             for (size_t p = 0; p < paths; ++p)
             {

@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "Instrument/zero_coupon_bond.h"
+#include "Market/flat_discount_curve.h"
 #include "PDE/pde_model_coefficients.h"
 #include "PDE/space_grid.h"
 #include "PDE/time_grid.h"
+#include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/pde_manager.h"
+#include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/simulation_manager.h"
+#include "Zivuzevad/diffusion/ir/diffusion_ir_cheyette.h"
+#include "Zivuzevad/diffusion/sample_estimate.h"
 #include "Zivuzevad/models/cheyette_test_support.h"
 #include "support/expect_error.h"
 #include "support/pde_test_diffusion.h"
@@ -56,12 +62,13 @@ private:
 
 // One factor (Hull-White speed and volatility) with a constant skew b and long-term level k, whose
 // simulation dates are those of a backward grid to year 2 in steps of 1/16 year, solved through the
-// manager on an x (41 nodes) by y (21 nodes) grid. The hook's grid carries the skew: x = b x_model,
+// manager on an x (41 nodes unless told) by y (21 nodes) grid. The hook's grid carries the skew: x = b x_model,
 // y = b^2 y_model (its grid price is c x - c^2 y / 2 with c = -G_T / b). With V the total variance of x
 // to year 2, x spans +-6 sqrt(V) and y 0..4 V. `inspect` sees every interval's sets after the hook.
 struct cheyette_run
 {
-    static constexpr size_t nx = 41, ny = 21;
+    size_t const            nx;
+    static constexpr size_t ny = 21;
 
     hull_white const                               hw{0.1, 0.01};
     datetime const                                 maturity = at(2);
@@ -74,8 +81,9 @@ struct cheyette_run
     std::unique_ptr<pde_manager>                   manager;
     std::function<void(sets_t, datetime const&, datetime const&)> inspect = [](sets_t, datetime const&, datetime const&) {};
 
-    cheyette_run(double b, double k, size_t factors = 1)
-        : grid(std::make_shared<time_grid const>(
+    cheyette_run(double b, double k, size_t factors = 1, size_t nodes = 41)
+        : nx(nodes),
+          grid(std::make_shared<time_grid const>(
               time_grid_config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, false, 365.0 / 16, 0, 0.0), valuation,
               maturity, std::vector<datetime>{}, std::vector<datetime>{})),
           s(std::vector<double>(factors, hw.k), std::vector<double>(factors, hw.s), 0.0, {b}, {valuation}, k,
@@ -94,11 +102,11 @@ struct cheyette_run
                                                 std::vector<bool>{}, DOUGLAS_ADI, true, matrix<double>{});
     }
 
-    // The bond to `maturity` relative to the curve, exp(c x - c^2 y / 2) with c = -G_T / b and G_T Hull-
-    // White's integral decay, one row of x per y node.
-    std::vector<double> bond(double b) const
+    // The bond to year T (the maturity unless told) relative to the curve, exp(c x - c^2 y / 2) with c = -G_T / b
+    // and G_T Hull-White's integral decay, one row of x per y node.
+    std::vector<double> bond(double b, double T = 2.0) const
     {
-        double const        c = -hw.integral(2.0) / b;
+        double const        c = -hw.integral(T) / b;
         std::vector<double> price;
         for (double y : axes[1]->axis())
             for (double x : axes[0]->axis())
@@ -162,12 +170,12 @@ TEST(pde_manager_cheyette, bond_keeps_the_curve_under_skew)
         }
 }
 
-// Without a long-term level the local volatility does not read y, and near x = 0 it is b times Hull-
-// White's, capped 5 V above 1, inside the spread sqrt(V) of x: a payoff y_model = y / b^2 grows by Hull-
-// White's state variance to year 2 less a part that the cap cuts off, below sqrt(V) and halving with b.
+// Without a long-term level the hook's local volatility is dv (1 + x), so 1 + x is lognormal of log-variance V(t)
+// and E (1 + x)^2 = exp(V(t)): a payoff y_model = y / b^2 grows by expm1(V) / b^2, Hull-White's state variance to
+// year 2 times expm1(V) / V. That gap, near V / 2, quarters with b (the solve is within 6e-9 of it for b = 0.4,
+// 0.2, 0.1); a cap inside the spread sqrt(V) of x would cut it by order sqrt(V).
 TEST(pde_manager_cheyette, state_variance_is_hull_white_as_the_skew_vanishes)
 {
-    std::vector<double> gaps;
     for (double b : {0.4, 0.2, 0.1})
     {
         cheyette_run        run(b, 0.0);
@@ -176,12 +184,64 @@ TEST(pde_manager_cheyette, state_variance_is_hull_white_as_the_skew_vanishes)
             for (size_t j = 0; j < run.nx; ++j)
                 y[r * run.nx + j] = run.axes[1]->axis()[r] / (b * b);
         run.run({std::make_shared<grid_payoff const>(run.maturity, y)});
-        gaps.push_back(run.at_node(0, run.nx / 2)[0] / run.hw.variance(2.0) - 1.0);
-        EXPECT_LT(gaps.back(), 0.0) << b;
-        EXPECT_GT(gaps.back(), -std::sqrt(run.model->variance(run.maturity))) << b;
+        double const V   = run.model->variance(run.maturity);
+        double const gap = run.at_node(0, run.nx / 2)[0] / run.hw.variance(2.0) - 1.0;
+        EXPECT_NEAR(gap, std::expm1(V) / V - 1.0, 1.5e-8) << b;
     }
-    EXPECT_NEAR(gaps[0] / gaps[1], 2.0, 0.1);
-    EXPECT_NEAR(gaps[1] / gaps[2], 2.0, 0.1);
+}
+
+// A put expiring at year 2 on the bond to year 3, on a flat 3% curve, under skew 10 with long-term level 0.4: the
+// solve (payoff (K P(0,2) B_2 - P(0,3) B_3)^+ with the deflated bonds B_T of the grid) against the simulated
+// Cheyette diffusion (32 steps a year, the discounted bond as control variate), within 3 standard errors. Out of
+// the money the put lives where the local volatility is above 1; there a cap within the spread of x made the solve
+// 10 standard errors too cheap. Measured in Release with 1,000,000 paths and 256 steps a year: within 0.9 standard
+// errors at every strike (the simulation's step bias is then below its error); the grid's own error is below 1e-6.
+TEST(pde_manager_cheyette, bond_put_agrees_with_the_simulated_diffusion)
+{
+    double const b = 10.0;
+    cheyette_run run(b, 0.4, 1, 161);
+    double const P2 = std::exp(-0.03 * 2.0), P3 = std::exp(-0.03 * 3.0);
+    std::vector<double> const B2 = run.bond(b), B3 = run.bond(b, 3.0);
+
+    size_t const          paths = 40000;
+    std::vector<datetime> dates;
+    for (int q = 0; q <= 64; ++q)
+        dates.push_back(valuation + std::round(365.0 * q / 32));
+    auto const curve = std::make_shared<flat_discount_curve const>(valuation, 0.03,
+                                                                   std::make_shared<day_count_convention const>());
+    std::shared_ptr<parameter_cheyette const> const parameter(std::shared_ptr<parameter_cheyette const>{},
+                                                              run.s.parameter.get());
+    auto const rate   = std::make_shared<diffusion_ir_cheyette const>(dates, curve, parameter);
+    auto const config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20261217, paths, dates.size(), 1, 0,
+                                                              true, false, MERSENNE_TWISTER, CPU);
+    simulation_manager manager({rate}, {std::make_shared<change_of_measure const>()}, *rate->factor_correlation(),
+                               config, dates);
+    manager.states_initialize();
+    for (size_t i = 1; i < dates.size(); ++i)
+        manager.propagate(i);
+    auto const     view = diffusion::diffusion_discount_curve(manager.data(0));
+    vector<double> discounting(paths), log_df(paths);
+    view->discounting(discounting, run.maturity);
+    view->log_df(log_df, run.maturity, at(3));
+
+    for (double moneyness : {0.97, 0.98, 1.0})
+    {
+        double const        K = moneyness * P3 / P2;
+        std::vector<double> payoff(B2.size());
+        for (size_t e = 0; e < payoff.size(); ++e)
+            payoff[e] = std::max(K * P2 * B2[e] - P3 * B3[e], 0.0);
+        run.run({std::make_shared<grid_payoff const>(run.maturity, payoff)});
+
+        std::vector<double> put(paths), control(paths);
+        for (size_t p = 0; p < paths; ++p)
+        {
+            double const bond = std::exp(log_df[p]);
+            put[p]            = discounting[p] * std::max(K - bond, 0.0);
+            control[p]        = discounting[p] * bond - P3;
+        }
+        auto const mc = simulation_test::controlled_sample(put, control);
+        EXPECT_NEAR(run.at_node(0, run.nx / 2)[0], mc.mean, 3.0 * mc.error) << moneyness;
+    }
 }
 
 // Two factors take five coefficient sets, the manager has one per axis: the hook finds the end of the

@@ -129,7 +129,8 @@ TEST(model_cheyette_density, forwards_to_the_kronrod_sets)
     EXPECT_NEAR(inverse_mean / std::expm1(V), 1.0, 1e-6);
 }
 
-// Step 1 of dates {0, 1y, 2y} with skew b on (0, 1y]: dv = |b| sv(1), cap = 1 + 5 expm1(V).
+// Step 1 of dates {0, 1y, 2y} with skew b on (0, 1y]: dv = |b| sv(1) = sqrt(V), and the cap lies five standard
+// deviations of log f above 1, exp(5 sqrt(V)) (the step's cap).
 TEST(model_cheyette_volatility, branches_caps_and_guards)
 {
     vector<double> const x{-3.0, 0.0, 0.5, 1e6};
@@ -149,7 +150,7 @@ TEST(model_cheyette_volatility, branches_caps_and_guards)
 
         double const V  = model->variance(at(1));
         double const dv = std::abs(c.skew) * model->hjm_model()->incremental_volatility_sv()(1, 0);
-        double const cap = 1.0 + 5.0 * std::expm1(V);
+        double const cap = std::exp(5.0 * std::sqrt(V));
         double       k   = c.long_term_level;
         if (c.use_integral_decay)
             k = -std::expm1(-0.03) / 0.03;

@@ -84,18 +84,13 @@ struct simulated_swap
     {
         size_t const        paths = factors.size();
         std::vector<double> payoff(paths), control(paths);
-        double              sc = 0, sp = 0, scp = 0, scc = 0;
         for (size_t p = 0; p < paths; ++p)
         {
             double const v = side * discounting[p] * swap.value(K, factors[p]);
             payoff[p]      = std::max(v, 0.0);
             control[p]     = v - side * swap.annuity() * (swap.swap_rate() - K);
-            sc += control[p], sp += payoff[p], scp += control[p] * payoff[p], scc += control[p] * control[p];
         }
-        double const beta = (scp - sc * sp / paths) / (scc - sc * sc / paths);
-        for (size_t p = 0; p < paths; ++p)
-            payoff[p] -= beta * control[p];
-        return simulation_test::sample(payoff);
+        return simulation_test::controlled_sample(payoff, control);
     }
 };
 
