@@ -10,7 +10,9 @@ source scripts/build_options.sh
 root=$PWD
 
 build=build/sanitize
-cmake -S . -B "$build" "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Debug -DZIV_SANITIZE=ON >/dev/null
+# Line tables are all a sanitizer report needs, and full debug information costs a tenth of the build.
+cmake -S . -B "$build" "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DZIV_SANITIZE=ON >/dev/null
 cmake --build "$build" --parallel "$ziv_jobs"
 fuzz_seconds=${ZIV_FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include "Util/datetime.h"
@@ -83,46 +82,11 @@ struct hull_white
 struct gauss_hermite
 {
     std::vector<double> nodes, weights;
-    explicit gauss_hermite(int n)
-    {
-        Eigen::MatrixXd J = Eigen::MatrixXd::Zero(n, n);
-        for (int i = 1; i < n; ++i)
-            J(i, i - 1) = J(i - 1, i) = std::sqrt(static_cast<double>(i));
-        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(J);
-        for (int i = 0; i < n; ++i)
-        {
-            nodes.push_back(solver.eigenvalues()(i));
-            weights.push_back(solver.eigenvectors()(0, i) * solver.eigenvectors()(0, i));
-        }
-    }
+    explicit gauss_hermite(int n);
 };
 
 // Correlated standard normals: F rows, one column per path, correlation rho_ij between rows.
-inline matrix<double> correlated_normals(matrix<double> const& correlation, size_t paths, std::mt19937_64& engine)
-{
-    size_t const                     F = correlation.rows();
-    Eigen::MatrixXd                  rho(F, F);
-    for (size_t i = 0; i < F; ++i)
-        for (size_t j = 0; j < F; ++j)
-            rho(i, j) = correlation(i, j);
-    Eigen::MatrixXd const            L = rho.llt().matrixL();
-    std::normal_distribution<double> normal;
-    matrix<double>                   z(F, paths);
-    std::vector<double>              xi(F);
-    for (size_t p = 0; p < paths; ++p)
-    {
-        for (auto& x : xi)
-            x = normal(engine);
-        for (size_t i = 0; i < F; ++i)
-        {
-            double sum = 0.0;
-            for (size_t j = 0; j <= i; ++j)
-                sum += L(i, j) * xi[j];
-            z(i, p) = sum;
-        }
-    }
-    return z;
-}
+matrix<double> correlated_normals(matrix<double> const& correlation, size_t paths, std::mt19937_64& engine);
 
 // Runs `run(out)` once alone and then on eight threads at once: each thread must get the lone run's bits.
 template <typename Run>
