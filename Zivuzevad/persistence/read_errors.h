@@ -51,8 +51,12 @@ void read_at(std::string const& segment, std::string const& record, Read&& read)
     }
 }
 
+// Appended, not "[" + ...: GCC 12 warns falsely (-Wrestrict) on that form once inlined in Release.
 inline std::string index_segment(size_t i)
 {
-    return "[" + std::to_string(i) + "]";
+    std::string segment(1, '[');
+    segment += std::to_string(i);
+    segment += ']';
+    return segment;
 }
 }  // namespace quvira::persistence
