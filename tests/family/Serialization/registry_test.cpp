@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "Core/demangle.h"
@@ -23,6 +24,15 @@ TEST(Registry, InsertReplaceFind)
     EXPECT_EQ(registry.size(), 2u);
 }
 
+// Appended, not a + "/" + b: GCC 12 warns falsely (-Wrestrict) on that form once inlined in Release.
+std::string key_of(int thread, int k)
+{
+    std::string key = std::to_string(thread);
+    key += '/';
+    key += std::to_string(k);
+    return key;
+}
+
 TEST(Registry, ConcurrentInsertsAreAllKept)
 {
     Registry<std::string, int> registry;
@@ -32,7 +42,7 @@ TEST(Registry, ConcurrentInsertsAreAllKept)
         threads.emplace_back([&registry, t] {
             for (int k = 0; k < kKeys; ++k)
             {
-                registry.insert(std::to_string(t) + "/" + std::to_string(k), t * kKeys + k);
+                registry.insert(key_of(t, k), t * kKeys + k);
                 registry.insert("shared", t);
             }
         });
@@ -41,7 +51,7 @@ TEST(Registry, ConcurrentInsertsAreAllKept)
     EXPECT_EQ(registry.size(), size_t{kThreads * kKeys + 1});
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            ASSERT_EQ(*registry.find(std::to_string(t) + "/" + std::to_string(k)), t * kKeys + k);
+            ASSERT_EQ(*registry.find(key_of(t, k)), t * kKeys + k);
 }
 
 struct sample_record
