@@ -50,6 +50,11 @@ void calibration_ir_cheyette_swaption::values(std::vector<double>& out, std::sha
 void calibration_ir_cheyette_swaption::values(std::vector<double>& out, model_cheyette const& model,
                                               vector<double> const& w, vector<double> const& z) const
 {
+    // The law comes from the caller here: a short node list would be read past, an empty one divide 0 by 0.
+    if (w.size() != z.size() || w.size() == 0)
+        details::check_fail("values", file, 55,
+                            make_check_message("the law needs as many nodes as weights, at least one: got ",
+                                               w.size(), " weights and ", z.size(), " nodes"));
     auto const&          swap = *swaption_->swap();
     matrix<double> const G    = normalised_decays(model);
 

@@ -143,6 +143,21 @@ TEST(calibration_ir_cheyette_swaption_values, one_volatility_per_strike_with_the
         EXPECT_TRUE(v > 0.0 && v < 0.05) << v;
 }
 
+// A law handed in from outside must pair every weight with a node; none at all has no mean.
+TEST(calibration_ir_cheyette_swaption_values, law_of_another_shape_is_refused)
+{
+    fixture             f;
+    auto const [w, z] = f.density();
+    std::vector<double> out;
+    auto const          target = f.make(true, {f.forward});
+    vector<double> const shorter(z.size() - 1), none;
+    using law_t = std::pair<vector<double> const*, vector<double> const*>;
+    for (law_t const& law : {law_t{&w, &shorter}, law_t{&none, &none}})
+        testing::expect_error_at([&] { target.values(out, *f.model, *law.first, *law.second); },
+                                 {"values", "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption", 55,
+                                  "the law needs as many nodes as weights"});
+}
+
 // Deep in the money the mixture is worth the swap itself.
 TEST(calibration_ir_cheyette_swaption_values, deep_in_the_money_is_the_swap)
 {
