@@ -91,7 +91,14 @@ std::pair<double, double> calibration_ir_hjm_spread_option::reference_root(vecto
                                                                            matrix<double> const& D,
                                                                            double distance) const
 {
-    auto const& spread = *calibration_spread_option_;
+    auto const&  spread = *calibration_spread_option_;
+    size_t const n      = spread.dfs().size();
+    if (direction.size() != root.size() || D.columns() != root.size() || value_adjoint.size() != n)
+        details::check_fail("reference_root", file, __LINE__,
+                            make_check_message("expected a root and a direction of one entry per column of the ",
+                                               D.columns(), "-column decomposition and ", n,
+                                               " sensitivities, got ", root.size(), ", ", direction.size(), " and ",
+                                               value_adjoint.size()));
     model_dfs(discount_factors, root, D, spread.dfs());
     std::fill(value_adjoint.begin(), value_adjoint.end(), 0.0);
     spread.value_aad(value_adjoint, 1.0, discount_factors);

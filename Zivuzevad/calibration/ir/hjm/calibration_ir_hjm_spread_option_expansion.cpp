@@ -1,6 +1,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/check.h"
+#include "Core/check_message.h"
+
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_spread_option.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_spread_option_internal.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -17,7 +20,18 @@ double calibration_ir_hjm_spread_option::annuity_approximation(tensor<double>& T
                                                                matrix<double> const& D,
                                                                std::shared_ptr<interest_rate_swap const> const& swap) const
 {
-    size_t const        n = swap->all_dates().size(), nf = x.size();
+    if (!swap)
+        details::check_fail("annuity_approximation", file, __LINE__, "swap is null!");
+    size_t const nf = x.size();
+    auto const&  dims = T.dimensions();
+    if (D.columns() != nf || g.size() != nf || H.rows() != nf || H.columns() != nf || dims.size() != 3 ||
+        dims[0] != nf || dims[1] != nf || dims[2] != nf)
+        details::check_fail("annuity_approximation", file, __LINE__,
+                            make_check_message("expected a point of one entry per factor of the ", D.columns(),
+                                               "-column decomposition, with g, H and T of as many entries per ",
+                                               "dimension, got ", nf, ", ", g.size(), ", ", H.rows(), " x ",
+                                               H.columns(), " and a tensor of ", dims.size(), " dimensions"));
+    size_t const        n = swap->all_dates().size();
     std::vector<double> P(n, 0.0), U(n), W(n);
     model_dfs(P, x, D, swap->dfs());
     double const A        = swap->annuity(P);

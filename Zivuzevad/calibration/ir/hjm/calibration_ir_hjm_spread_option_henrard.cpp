@@ -22,6 +22,11 @@ double calibration_ir_hjm_spread_option::value_henrard_experimental(double forwa
                                                                     bool is_call) const
 {
     size_t const n = M.rows(), f = M.columns();
+    // One row per discount factor of the spread: the first row is the forward point.
+    if (n != calibration_spread_option_->dfs().size())
+        details::check_fail("value_henrard_experimental", file, __LINE__,
+                            make_check_message("expected a decomposition of ", calibration_spread_option_->dfs().size(),
+                                               " rows, one per date of the spread, got ", n));
     if (state.size() != f)
         details::check_fail("value_henrard_experimental", file, __LINE__,
                             make_check_message("expected a state of ", f, " entries, one per factor, got ",

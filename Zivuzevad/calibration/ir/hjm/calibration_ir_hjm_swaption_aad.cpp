@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "Core/check.h"
 #include "Util/black_scholes.h"
 #include "Vectorization/normalcdf.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
@@ -121,6 +122,8 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
 void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_markovian_hjm const& model,
                                             vector<double> const& x, double* adjoints) const
 {
+    if (!adjoints)
+        details::check_fail("value_aad", hjm_swaption_details::file, __LINE__, "the adjoints array is null!");
     matrix<double> const D = decomposition(model);
     matrix<double>       Dbar(D.rows(), D.columns(), 0.0);
     if (swaption_->is_caplet())
