@@ -7,6 +7,7 @@
 
 #include "Core/check.h"
 #include "Core/check_message.h"
+#include "Vectorization/vector_math.h"
 
 namespace quvira
 {
@@ -14,149 +15,186 @@ namespace
 {
 constexpr char const* distribution_file = "Math/hartman_watson_distribution";
 
-// Mean and standard deviation of log Z for the lognormal with Z's exact first two moments at t.
-struct lognormal_match
+// The lognormal with Z's exact first two moments at t: log Z = c + s S with S standard normal, and the
+// t-derivatives of c and s. The density is carried in S, where it stays near the standard normal at every t, so
+// one fixed grid resolves it from the narrow start to the wide end.
+struct moving_frame
 {
-    double mean, deviation;
-    explicit lognormal_match(double t)
+    double c, s, ds, drift;  // drift: e^-c + 1/2 - dc/dt, the drift of S at the centre times s
+    double ec;               // e^-c
+    explicit moving_frame(double t)
     {
         // Var Z = expm1(t)^3 / 3 exactly, so the relative variance expm1(t)/3 keeps its digits at small t.
-        double const m1 = std::expm1(t);
-        double const s2 = std::log1p(m1 / 3.0);
-        deviation       = std::sqrt(s2);
-        mean            = std::log(m1) - 0.5 * s2;
+        double const m1  = std::expm1(t);
+        double const s2  = std::log1p(m1 / 3.0);
+        double const ds2 = std::exp(t) / (3.0 + m1);
+        s                = std::sqrt(s2);
+        c                = std::log(m1) - 0.5 * s2;
+        ds               = 0.5 * ds2 / s;
+        ec               = std::exp(0.5 * s2) / m1;
+        // e^-c and dc/dt are both near 1/t; their difference, written without the cancellation.
+        drift = (std::expm1(0.5 * s2) - std::expm1(t)) / m1 + 0.5 * ds2 + 0.5;
     }
 };
 
-// x / (e^x - 1), the weight of the exponentially fitted (Scharfetter-Gummel) flux.
-double bernoulli(double x)
-{
-    return std::abs(x) < 1e-10 ? 1.0 - 0.5 * x : x / std::expm1(x);
-}
-
-// The density of u = log Z - log E[Z] on a uniform grid, carried from the lognormal at t0 to V. In u the
-// drift of log Z, exp(-log Z) + 1/2, loses the mean's log-derivative e^t / expm1(t), so the law stays
-// centred while it widens. Finite volumes with fitted fluxes and zero flux at both ends keep the mass
-// and the sign; Crank-Nicolson after two implicit steps.
+// The density of S = (log Z - c(t)) / s(t) on a uniform grid, carried from the standard normal at t0 = V/50 to V
+// in steps uniform in log t. In S the equation has diffusion t / (2 s^2) and drift
+//     t (e^-c e^(-s S) + 1/2 - dc/dt - S ds/dt) / s        (per unit of log t),
+// close to an Ornstein-Uhlenbeck process of rate 3/2. Finite volumes with exponentially fitted
+// (Scharfetter-Gummel) fluxes whose drift is the exact cell average, so that the law at equilibrium is exact and
+// the flux keeps mass and sign; zero flux at both ends; one implicit Euler step then BDF2, which damps the stiff
+// far-left cells where the drift e^(-s S) is large.
 class log_density
 {
 public:
-    explicit log_density(double V)
-    {
-        double const          t0 = V / 50.0;
-        lognormal_match const start(t0), end(V);
-        double const          c0 = std::log(std::expm1(t0));
-        double const          c1 = std::log(std::expm1(V));
-        lower_ = std::min(start.mean - c0 - 10.0 * start.deviation, end.mean - c1 - 10.0 * end.deviation);
-        double const upper =
-            std::max(start.mean - c0 + 10.0 * start.deviation, end.mean - c1 + 16.0 * end.deviation);
-        double const resolution  = std::min(start.deviation, end.deviation) / 3.0;
-        size_t const N           = static_cast<size_t>((upper - lower_) / resolution) + 2;
-        h_                       = (upper - lower_) / static_cast<double>(N - 1);
+    static constexpr double lower = -10.0, upper = 14.0;
 
+    log_density(double V, double h, size_t steps) : h_(h)
+    {
+        size_t const N = static_cast<size_t>(std::lround((upper - lower) / h)) + 1;
         p_.resize(N);
         for (size_t i = 0; i < N; ++i)
         {
-            double const z = (lower_ + h_ * static_cast<double>(i) + c0 - start.mean) / start.deviation;
+            double const z = lower + h * static_cast<double>(i);
             p_[i]          = std::exp(-0.5 * z * z);
         }
-        evolve(t0, V);
-        mean_ = c1;
+        evolve(V, steps);
+        double mass = 0.0;
+        for (double const p : p_)
+            mass += p;
+        log_p_.resize(N);
+        double const largest = *std::max_element(p_.begin(), p_.end());
+        for (size_t i = 0; i < N; ++i)
+        {
+            p_[i] /= mass * h;
+            // A floor far below anything weighed, so that the log-cubic cannot overshoot across a cell that the
+            // scheme left at (or just below) zero.
+            log_p_[i] = std::max(p_[i], 1e-30 * largest / (mass * h));
+        }
+        vector_math::log(log_p_.data(), log_p_.data(), N);
+        moving_frame const end(V);
+        c_ = end.c;
+        s_ = end.s;
     }
 
-    // The density of log Z at l (unnormalised; zero off the grid): cubic interpolation of its log.
+    // The normalised density of S at S(l) (zero off the grid): quintic interpolation of its log, exact for the
+    // Gaussian's quadratic and smooth enough that the quadrature rules agree on it.
     double operator()(double l) const
     {
-        double const s = (l - mean_ - lower_) / h_;
-        if (!(s >= 0.0) || s > static_cast<double>(p_.size() - 1))
+        double const x = ((l - c_) / s_ - lower) / h_;
+        if (!(x >= 0.0) || x > static_cast<double>(p_.size() - 1))
             return 0.0;
-        size_t const k = std::clamp<size_t>(static_cast<size_t>(s), 1, p_.size() - 3);
-        double const f = s - static_cast<double>(k);
-        auto         q = [&](size_t i) { return std::log(std::max(p_[i], std::numeric_limits<double>::min())); };
-        double const a = q(k - 1), b = q(k), c = q(k + 1), d = q(k + 2);
-        double const value =
-            b + 0.5 * f * (c - a + f * (2.0 * a - 5.0 * b + 4.0 * c - d + f * (3.0 * (b - c) + d - a)));
+        size_t const  k = std::clamp<size_t>(static_cast<size_t>(x), 2, p_.size() - 4);
+        double const  f = x - static_cast<double>(k);
+        double const* q = log_p_.data() + k - 2;
+        double const  u0 = f + 2.0, u1 = f + 1.0, u2 = f, u3 = f - 1.0, u4 = f - 2.0, u5 = f - 3.0;
+        double const  a = u0 * u1, b = u2 * u3, c = u4 * u5;
+        double const  value = (-q[0] * u1 * b * c + 5.0 * q[1] * u0 * b * c - 10.0 * q[2] * a * u3 * c +
+                              10.0 * q[3] * a * u2 * c - 5.0 * q[4] * a * b * u5 + q[5] * a * b * u4) /
+                             120.0;
         return std::exp(value);
     }
+
+    // E[S] and E[S^2].
+    void moments(double& m1, double& m2) const
+    {
+        m1 = m2 = 0.0;
+        for (size_t i = 0; i < p_.size(); ++i)
+        {
+            double const u = lower + h_ * static_cast<double>(i);
+            m1 += p_[i] * u;
+            m2 += p_[i] * u * u;
+        }
+        m1 *= h_;
+        m2 *= h_;
+    }
+
+    // log Z = centre() + scale() S.
+    double centre() const { return c_; }
+    double scale() const { return s_; }
+
+private:
+    void evolve(double V, size_t steps)
+    {
+        size_t const        N = p_.size(), faces = N - 1;
+        double const        t0 = V / 50.0, dtau = std::log(50.0) / static_cast<double>(steps);
+        std::vector<double> mid(faces), e(faces), peclet(faces), left(faces), right(faces), previous(p_), rhs(N),
+            inverse(N);
+        for (size_t i = 0; i < faces; ++i)
+            mid[i] = lower + h_ * (static_cast<double>(i) + 0.5);
+        for (size_t k = 0; k < steps; ++k)
+        {
+            // Coefficients at the step's end: both schemes are implicit there.
+            double const       t = t0 * std::exp(dtau * static_cast<double>(k + 1));
+            moving_frame const f(t);
+            // The cell average of e^(-s S) is e^(-s S_mid) sinh(s h/2) / (s h/2); avg - 1 = expm1 avg + (avg - 1).
+            double const hs = 0.5 * f.s * h_, average = std::sinh(hs) / hs;
+            double const average_less_one = hs < 1e-4 ? hs * hs / 6.0 : average - 1.0;
+            for (size_t i = 0; i < faces; ++i)
+                e[i] = -f.s * mid[i];
+            vector_math::expm1(e.data(), e.data(), faces);
+            // The Peclet number drift h / diffusion; t cancels.
+            double const w = 2.0 * f.s * h_;
+            for (size_t i = 0; i < faces; ++i)
+                peclet[i] = w * (f.ec * (e[i] * average + average_less_one) + f.drift - mid[i] * f.ds);
+            vector_math::expm1(peclet.data(), e.data(), faces);
+            bool const   bdf2 = k > 0;
+            double const g    = (bdf2 ? 2.0 / 3.0 : 1.0) * dtau * t / (2.0 * f.s * f.s * h_ * h_);
+            for (size_t i = 0; i < faces; ++i)
+            {
+                // x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x.
+                double const x = peclet[i];
+                double const b = std::abs(x) < 1e-10 ? 1.0 - 0.5 * x : x / e[i];
+                left[i]        = g * (b + x);
+                right[i]       = g * b;
+            }
+            for (size_t i = 0; i < N; ++i)
+                rhs[i] = bdf2 ? (4.0 * p_[i] - previous[i]) / 3.0 : p_[i];
+            previous = p_;
+            // Thomas on (1 + g M) p = rhs, M the flux matrix; diagonally dominant by columns.
+            double d   = 1.0 + left[0];
+            inverse[0] = 1.0 / d;
+            for (size_t i = 1; i < N; ++i)
+            {
+                double const m = -left[i - 1] * inverse[i - 1];
+                d              = 1.0 + (i < faces ? left[i] : 0.0) + right[i - 1] + m * right[i - 1];
+                inverse[i]     = 1.0 / d;
+                rhs[i] -= m * rhs[i - 1];
+            }
+            p_[N - 1] = rhs[N - 1] * inverse[N - 1];
+            for (size_t i = N - 1; i-- > 0;)
+                p_[i] = (rhs[i] + right[i] * p_[i + 1]) * inverse[i];
+        }
+    }
+
+    double              h_, c_ = 0.0, s_ = 1.0;
+    std::vector<double> p_, log_p_;
+};
+
+// The density of log Z as the Richardson combination of two solutions, the coarse one with twice the cell and
+// twice the step: both errors are second order, so (4 fine - coarse) / 3 removes them together at a quarter more
+// work than the fine solution alone.
+class extrapolated_density
+{
+public:
+    explicit extrapolated_density(double V) : fine_(V, 0.15, 16), coarse_(V, 0.3, 8) {}
+
+    // Unnormalised density at log Z = l; zero where the combination is negative (far tails only).
+    double operator()(double l) const { return std::max(4.0 * fine_(l) - coarse_(l), 0.0); }
 
     // Mean and standard deviation of log Z.
     void moments(double& mean, double& deviation) const
     {
-        double m0 = 0.0, m1 = 0.0, m2 = 0.0;
-        for (size_t i = 0; i < p_.size(); ++i)
-        {
-            double const u = lower_ + h_ * static_cast<double>(i);
-            m0 += p_[i];
-            m1 += p_[i] * u;
-            m2 += p_[i] * u * u;
-        }
-        double const mu = m1 / m0;
-        mean            = mean_ + mu;
-        deviation       = std::sqrt(std::max(m2 / m0 - mu * mu, 0.0));
+        double f1 = 0.0, f2 = 0.0, c1 = 0.0, c2 = 0.0;
+        fine_.moments(f1, f2);
+        coarse_.moments(c1, c2);
+        double const m1 = (4.0 * f1 - c1) / 3.0, m2 = (4.0 * f2 - c2) / 3.0;
+        mean            = fine_.centre() + fine_.scale() * m1;
+        deviation       = fine_.scale() * std::sqrt(std::max(m2 - m1 * m1, 0.0));
     }
 
 private:
-    void evolve(double t0, double V)
-    {
-        size_t const        N     = p_.size();
-        size_t const        steps = 100;
-        double const        ratio = std::pow(V / t0, 1.0 / static_cast<double>(steps));
-        std::vector<double> decay(N - 1), left(N - 1), right(N - 1), lower(N), diagonal(N), upper(N), rhs(N);
-        for (size_t i = 0; i + 1 < N; ++i)
-            decay[i] = std::exp(-(lower_ + h_ * (static_cast<double>(i) + 0.5)));
-        double t = t0;
-        for (size_t k = 0; k < steps; ++k)
-        {
-            double const next  = k + 1 == steps ? V : t * ratio;
-            double const dt    = next - t;
-            double const theta = k < 2 ? 1.0 : 0.5;
-            // Drift and fluxes at the step's midpoint: F(i+1/2) = left p_i - right p_(i+1).
-            double const tm = 0.5 * (t + next), em1 = std::expm1(tm);
-            for (size_t i = 0; i + 1 < N; ++i)
-            {
-                double const drift  = decay[i] / em1 + 0.5 - (em1 + 1.0) / em1;
-                double const peclet = 2.0 * drift * h_;
-                double const b      = bernoulli(peclet);  // and bernoulli(-peclet) = b + peclet
-                left[i]             = 0.5 / (h_ * h_) * (b + peclet);
-                right[i]            = 0.5 / (h_ * h_) * b;
-            }
-            for (size_t i = 0; i < N; ++i)
-            {
-                double out = 0.0, in = 0.0;
-                double d = 0.0, l = 0.0, u = 0.0;
-                if (i + 1 < N)
-                {
-                    out += left[i] * p_[i] - right[i] * p_[i + 1];
-                    d += left[i];
-                    u -= right[i];
-                }
-                if (i > 0)
-                {
-                    in += left[i - 1] * p_[i - 1] - right[i - 1] * p_[i];
-                    d += right[i - 1];
-                    l -= left[i - 1];
-                }
-                rhs[i]      = p_[i] - (1.0 - theta) * dt * (out - in);
-                diagonal[i] = 1.0 + theta * dt * d;
-                lower[i]    = theta * dt * l;
-                upper[i]    = theta * dt * u;
-            }
-            // Thomas algorithm; the matrix is diagonally dominant by columns.
-            for (size_t i = 1; i < N; ++i)
-            {
-                double const m = lower[i] / diagonal[i - 1];
-                diagonal[i] -= m * upper[i - 1];
-                rhs[i] -= m * rhs[i - 1];
-            }
-            p_[N - 1] = rhs[N - 1] / diagonal[N - 1];
-            for (size_t i = N - 1; i-- > 0;)
-                p_[i] = (rhs[i] - upper[i] * p_[i + 1]) / diagonal[i];
-            t = next;
-        }
-    }
-
-    std::vector<double> p_;
-    double              lower_ = 0.0, h_ = 0.0, mean_ = 0.0;
+    log_density fine_, coarse_;
 };
 
 // The abscissa of position i of the full rule whose non-negative half is x[0..n] in decreasing order.
@@ -190,30 +228,27 @@ void hartman_watson_distribution::cheyette_density(vector<double>& a, vector<dou
                             make_check_message("the weights and nodes out hold ", a.size(), " and ", b.size(),
                                                " values for a rule of ", weights.size()));
 
-    log_density const density(variance);
+    extrapolated_density const density(variance);
     double            mean = 0.0, deviation = 0.0;
     density.moments(mean, deviation);
     double const half_width = 8.0 * deviation;
 
-    double fine_mass = 0.0, fine_mean = 0.0;
-    for (size_t i = 0; i < fine_weights.size(); ++i)
-    {
-        double const l = mean + half_width * abscissa(fine_nodes, i);
-        double const w = fine_weights[i] * density(l);
-        fine_mass += w;
-        fine_mean += w * std::exp(l);
-    }
-    double const scale = std::expm1(variance) / (fine_mean / fine_mass);
-
-    double total = 0.0;
+    // The nodes are scaled so that the mixture's own mean of Z = 1/r is the exact expm1(variance): that removes
+    // the grid's bias and keeps the mean exact whatever the rule's error on the computed law.
+    double total = 0.0, mean_z = 0.0;
     for (size_t i = 0; i < weights.size(); ++i)
     {
         double const l = mean + half_width * abscissa(nodes, i);
         a[i]           = weights[i] * density(l);
-        b[i]           = std::exp(-l) / scale;
+        b[i]           = std::exp(-l);
         total += a[i];
+        mean_z += a[i] / b[i];
     }
+    double const scale = std::expm1(variance) / (mean_z / total);
     for (size_t i = 0; i < weights.size(); ++i)
+    {
         a[i] /= total;
+        b[i] /= scale;
+    }
 }
 }  // namespace quvira

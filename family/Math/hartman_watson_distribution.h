@@ -19,16 +19,19 @@ namespace quvira
 // theta_r(V) loses every digit to cancellation for the small V of rate models, so the density is
 // reached another way: Z = 1/r = A/X solves dZ = (1 + Z) dv + Z dW (the Matsumoto-Yor diffusion of
 // drift -1/2), with E[Z] = expm1(V) and E[Z^2] = expm1(3V)/3 - expm1(V). The law of log Z is carried by
-// its Fokker-Planck equation from V/50, where it is the lognormal of those two moments, to V.
+// its Fokker-Planck equation from V/50, where it is the lognormal of those two moments, to V, in the
+// frame that the lognormal of the moments at each v defines, where the law stays near the standard normal:
+// one fixed grid of 161 cells and 16 steps, Richardson-combined with 81 cells and 8 steps, at any V.
 struct hartman_watson_distribution
 {
     // Quadrature of the law of r at total variance `variance` (> 0): b receives the nodes (values of r)
     // and a their weights, which sum to one, one per point of the full Kronrod rule of `nodes` (x in
     // the layout of gaussian_quadrature::gauss_kronrod, `weights` its 2 nodes.size() - 1 mirrored
     // weights), so a and b must hold weights.size() values. The rule covers log Z over eight standard
-    // deviations of the computed law either side of its mean. The fine rule (`fine_nodes`,
-    // `fine_weights`, same layout) measures the mean of Z of the computed law; the nodes are scaled so
-    // that the mixture's mean of Z = 1/r is the exact expm1(variance), which removes the grid's bias.
+    // deviations of the computed law either side of its mean, and the nodes are scaled so that the
+    // mixture's mean of Z = 1/r is the exact expm1(variance), which removes the grid's bias. The fine rule
+    // (`fine_nodes`, `fine_weights`, same layout) is checked but no longer needed: the law is smooth
+    // enough on its grid that the rule of `nodes` measures its own mean.
     static void cheyette_density(vector<double>& a, vector<double>& b, double variance, vector<double> const& nodes,
                                  vector<double> const& weights, vector<double> const& fine_nodes,
                                  vector<double> const& fine_weights);

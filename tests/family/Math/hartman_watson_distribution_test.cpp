@@ -124,10 +124,13 @@ TEST(hartman_watson_distribution_cheyette_density, weights_moments_and_direct_sa
             EXPECT_GE(m.weights[i], 0.0);
             EXPECT_GT(m.nodes[i], 0.0);
         }
-        // E[1/r] = E[A] = expm1(V); E[1/r^2] = expm1(3V)/3 - expm1(V) is not fitted.
+        // E[1/r] = E[A] = expm1(V); the second and third moments of Z = 1/r (from the moment equations
+        // m_n' = n m_(n-1) + n(n+1)/2 m_n of its diffusion) are not fitted.
         double const m1 = std::expm1(V), m2 = std::expm1(3.0 * V) / 3.0 - m1;
-        EXPECT_NEAR(m.expect([](double r) { return 1.0 / r; }) / m1, 1.0, 1e-6);
-        EXPECT_NEAR(m.expect([](double r) { return 1.0 / (r * r); }) / m2, 1.0, 3e-3);
+        double const m3 = std::expm1(6.0 * V) / 15.0 - std::expm1(3.0 * V) / 3.0 + 0.6 * m1;
+        EXPECT_NEAR(m.expect([](double r) { return 1.0 / r; }) / m1, 1.0, 1e-12);
+        EXPECT_NEAR(m.expect([](double r) { return 1.0 / (r * r); }) / m2, 1.0, 1e-4);
+        EXPECT_NEAR(m.expect([](double r) { return 1.0 / (r * r * r); }) / m3, 1.0, 2e-4);
 
         direct_sample const direct(V, 20000, 100);
         EXPECT_NEAR(m.expect([](double r) { return r; }), direct.mean, 3.0 * direct.error);
@@ -144,15 +147,15 @@ TEST(hartman_watson_distribution_cheyette_density, errors)
     };
     std::string const file = "Math/hartman_watson_distribution";
     for (double V : {0.0, -1.0, std::nan("")})
-        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 184, "must be positive and finite"});
+        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 222, "must be positive and finite"});
     testing::expect_error_at([&] { call(short_b, 0.1); },
-                             {"cheyette_density", file, 189, "hold 31 and 30 values for a rule of 31"});
+                             {"cheyette_density", file, 227, "hold 31 and 30 values for a rule of 31"});
     testing::expect_error_at(
         [&] {
             hartman_watson_distribution::cheyette_density(a, b, 0.1, sets.nodes, sets.fine_weights, sets.fine_nodes,
                                                           sets.fine_weights);
         },
-        {"cheyette_density", file, 172, "the coarse rule has 16 nodes and 49 weights"});
+        {"cheyette_density", file, 210, "the coarse rule has 16 nodes and 49 weights"});
 }
 }  // namespace
 }  // namespace quvira

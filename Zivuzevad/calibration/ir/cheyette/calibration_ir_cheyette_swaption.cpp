@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
@@ -179,11 +180,18 @@ double calibration_ir_cheyette_swaption::price(matrix<double> const& G, double K
     };
     auto const  m  = [&](size_t k) { return G(k, 0) + x; };
     auto const& P  = swap.dfs();
+    // A date ends one period and starts the next, and pays both legs: its probability is computed once.
+    std::vector<double> known(P.size(), std::numeric_limits<double>::quiet_NaN());
+    auto const          exercise_at = [&](size_t k) {
+        if (std::isnan(known[k]))
+            known[k] = exercise(m(k));
+        return known[k];
+    };
 
     double fixed = 0.0;
     auto const& fixed_pay = swap.fixed_pay_index();
     for (size_t i = 0; i < fixed_pay.size(); ++i)
-        fixed += swap.fixed_leg_instrument()->dcf(i) * P[fixed_pay[i]] * exercise(m(fixed_pay[i]));
+        fixed += swap.fixed_leg_instrument()->dcf(i) * P[fixed_pay[i]] * exercise_at(fixed_pay[i]);
 
     double      floating = 0.0;
     auto const& S = swap.float_start_index();
@@ -195,12 +203,12 @@ double calibration_ir_cheyette_swaption::price(matrix<double> const& G, double K
         double const tau = swap.float_leg_instrument()->dcf(i);
         if (p == e)
         {
-            floating += tau * (exercise(m(s)) * P[s] - exercise(m(p)) * P[e]);
+            floating += tau * (exercise_at(s) * P[s] - exercise_at(p) * P[e]);
             continue;
         }
         double const r = std::sqrt(m(s) * m(s) + m(p) * m(p) - m(e) * m(e));
         double const g = std::exp(m(s) + m(p) - m(e) - r);
-        floating += tau * P[p] * ((P[s] / P[e]) * g * exercise(r) - exercise(m(p)));
+        floating += tau * P[p] * ((P[s] / P[e]) * g * exercise(r) - exercise_at(p));
     }
     double const output = is_call ? floating - K * fixed : K * fixed - floating;
     if (std::isnan(output))
