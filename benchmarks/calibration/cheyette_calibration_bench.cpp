@@ -12,6 +12,7 @@
 #include "Zivuzevad/models/model_cheyette.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "hjm_coterminal_targets.h"
 
 namespace
 {
@@ -64,11 +65,17 @@ void cheyette_calibration_ten_expiries(benchmark::State& state)
         std::vector<double>{0.001, 0.05}, std::vector<double>{-0.05, 0.3}, std::vector<double>{0.01, 4.0},
         MEAN_REVERSION_SPEED, false, 10, 1e-14);
     std::shared_ptr<parameter_markovian_hjm const> const start = one_factor(0.05, 0.008, dates);
-    for (auto _ : state)
-    {
+    auto const fit = [&] {
         auto const fitted = calibration.calibrate(surface, settings, start);
         benchmark::DoNotOptimize(fitted->skew_parameter().data());
-    }
+    };
+    for (auto _ : state)
+        fit();
+    // Beside the time, its ratio to pricing the 45 targets of a one-factor HJM co-terminal calibration once, both
+    // timed here in turn.
+    bench::hjm_coterminal_targets hjm(1, valuation, curve, act365);
+    state.counters["x_45_hjm_targets"] =
+        bench::seconds_per_call(fit, 0.5) / bench::seconds_per_call([&] { benchmark::DoNotOptimize(hjm.price_all()); });
 }
 BENCHMARK(cheyette_calibration_ten_expiries)->Unit(benchmark::kMillisecond);
 }  // namespace

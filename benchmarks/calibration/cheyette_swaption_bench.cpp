@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Zivuzevad/models/model_cheyette.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "hjm_coterminal_targets.h"
 
 namespace
 {
@@ -53,26 +55,44 @@ void cheyette_swaption_volatility(benchmark::State& state)
                                                   true);
     double const                           variance = s.model->variance(expiry);
     std::vector<double>                    out;
-    for (auto _ : state)
-    {
+    auto const                             volatility = [&] {
         target.values(out, s.model, variance);
         benchmark::DoNotOptimize(out.data());
-    }
+    };
+    for (auto _ : state)
+        volatility();
+    // Beside the time, its ratio to pricing the 45 targets of a one-factor HJM co-terminal calibration, both timed
+    // here in turn so that the machine's load weighs on both alike.
+    bench::hjm_coterminal_targets hjm(1, valuation, curve, act365);
+    state.counters["x_45_hjm_targets"] =
+        bench::seconds_per_call(volatility) / bench::seconds_per_call([&] { benchmark::DoNotOptimize(hjm.price_all()); });
 }
 BENCHMARK(cheyette_swaption_volatility)->Args({2, 3})->Args({5, 5})->Unit(benchmark::kMicrosecond);
 
-// The law of the state ratio alone, the part of the above that does not depend on the swaption.
+// The law of the state ratio alone, the part of the above that does not depend on the swaption, at total variance
+// range(0) / 1000 (skew times volatility squared times expiry: the 2Y expiry above has 0.0008; 0.5 and 2 are a skew
+// of 20 on a volatility of 1% at 12Y and 50Y). Beside its cost, the relative errors of the mixture's second and third
+// moments of Z = 1/r against their closed forms (its mean is exact by construction).
 void cheyette_state_ratio_law(benchmark::State& state)
 {
     cheyette_setup const s;
     size_t const         n = 2 * s.model->root_size() - 1;
     vector<double>       w(n), z(n);
-    double const         variance = s.model->variance(s.dates[static_cast<size_t>(state.range(0))]);
+    double const         V = static_cast<double>(state.range(0)) / 1000.0;
     for (auto _ : state)
     {
-        s.model->density(w, z, variance);
+        s.model->density(w, z, V);
         benchmark::DoNotOptimize(w.data());
     }
+    double m2 = 0.0, m3 = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        m2 += w[i] / (z[i] * z[i]);
+        m3 += w[i] / (z[i] * z[i] * z[i]);
+    }
+    double const e1 = std::expm1(V), e3 = std::expm1(3.0 * V);
+    state.counters["E[Z^2]_rel_err"] = std::abs(m2 / (e3 / 3.0 - e1) - 1.0);
+    state.counters["E[Z^3]_rel_err"] = std::abs(m3 / (std::expm1(6.0 * V) / 15.0 - e3 / 3.0 + 0.6 * e1) - 1.0);
 }
-BENCHMARK(cheyette_state_ratio_law)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(cheyette_state_ratio_law)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 }  // namespace

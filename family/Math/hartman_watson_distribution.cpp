@@ -38,7 +38,7 @@ struct moving_frame
 };
 
 // The density of S = (log Z - c(t)) / s(t) on a uniform grid, carried from the standard normal at t0 = V/50 to V
-// in steps uniform in log t. In S the equation has diffusion t / (2 s^2) and drift
+// in steps uniform in log t + 2t. In S the equation has diffusion t / (2 s^2) and drift
 //     t (e^-c e^(-s S) + 1/2 - dc/dt - S ds/dt) / s        (per unit of log t),
 // close to an Ornstein-Uhlenbeck process of rate 3/2. Finite volumes with exponentially fitted
 // (Scharfetter-Gummel) fluxes whose drift is the exact cell average, so that the law at equilibrium is exact and
@@ -116,8 +116,12 @@ public:
 private:
     void evolve(double V, size_t steps)
     {
-        size_t const        N = p_.size(), faces = N - 1;
-        double const        t0 = V / 50.0, dtau = std::log(50.0) / static_cast<double>(steps);
+        size_t const N = p_.size(), faces = N - 1;
+        // Steps uniform in log t + 2t: in log t while t is small, where the law relaxes at rate 3/2, and in t when
+        // t is large, where its shape leaves the lognormal's.
+        double const        t0 = V / 50.0, theta0 = std::log(t0) + 2.0 * t0;
+        double const        dtheta = (std::log(50.0) + 2.0 * (V - t0)) / static_cast<double>(steps);
+        double              t      = t0;
         std::vector<double> mid(faces), e(faces), peclet(faces), left(faces), right(faces), previous(p_), rhs(N),
             inverse(N);
         for (size_t i = 0; i < faces; ++i)
@@ -125,7 +129,7 @@ private:
         for (size_t k = 0; k < steps; ++k)
         {
             // Coefficients at the step's end: both schemes are implicit there.
-            double const       t = t0 * std::exp(dtau * static_cast<double>(k + 1));
+            t = k + 1 == steps ? V : step_end(theta0 + dtheta * static_cast<double>(k + 1), t);
             moving_frame const f(t);
             // The cell average of e^(-s S) is e^(-s S_mid) sinh(s h/2) / (s h/2); avg - 1 = expm1 avg + (avg - 1).
             double const hs = 0.5 * f.s * h_, average = std::sinh(hs) / hs;
@@ -139,7 +143,8 @@ private:
                 peclet[i] = w * (f.ec * (e[i] * average + average_less_one) + f.drift - mid[i] * f.ds);
             vector_math::expm1(peclet.data(), e.data(), faces);
             bool const   bdf2 = k > 0;
-            double const g    = (bdf2 ? 2.0 / 3.0 : 1.0) * dtau * t / (2.0 * f.s * f.s * h_ * h_);
+            // Diffusion t / (2 s^2) per unit of log t, times d log t / dtheta = 1 / (1 + 2t).
+            double const g = (bdf2 ? 2.0 / 3.0 : 1.0) * dtheta * t / ((1.0 + 2.0 * t) * 2.0 * f.s * f.s * h_ * h_);
             for (size_t i = 0; i < faces; ++i)
             {
                 // x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x.
@@ -167,6 +172,19 @@ private:
         }
     }
 
+    // The t with log t + 2t = theta, by Newton from t (below it): the function is increasing and concave.
+    static double step_end(double theta, double t)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            double const step = (std::log(t) + 2.0 * t - theta) / (1.0 / t + 2.0);
+            t -= step;
+            if (std::abs(step) <= 1e-15 * t)
+                break;
+        }
+        return t;
+    }
+
     double              h_, c_ = 0.0, s_ = 1.0;
     std::vector<double> p_, log_p_;
 };
@@ -177,7 +195,7 @@ private:
 class extrapolated_density
 {
 public:
-    explicit extrapolated_density(double V) : fine_(V, 0.15, 16), coarse_(V, 0.3, 8) {}
+    explicit extrapolated_density(double V) : fine_(V, 0.15, 20), coarse_(V, 0.3, 10) {}
 
     // Unnormalised density at log Z = l; zero where the combination is negative (far tails only).
     double operator()(double l) const { return std::max(4.0 * fine_(l) - coarse_(l), 0.0); }
