@@ -1,5 +1,6 @@
 #include "credit_demo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -108,11 +109,14 @@ void run_credit_demo(std::string const& data, std::ostream& out)
     black_karasinski_pde_solver  solver(valuation, levels, parameter, level_dates, *settings);
     model_black_karasinski const model(parameter, valuation, solver.time_grid(), true);
     solver.update(model);
+    double widest = 0.0;  // one grid for every date, as the calibration lays it
+    for (size_t i = 1; i < level_dates.size(); ++i)
+        widest = std::max(widest, state_standard_deviation(model, level_dates[i]));
+    solver.update_states(widest);
     out << "Black-Karasinski credit levels bootstrapped to a hazard curve (PDE, weekly steps, 101 nodes)\n";
     out << " years | level | exp(level) | curve survival | model survival | error\n";
     for (size_t i = 1; i < level_dates.size(); ++i)
     {
-        solver.update_states(state_standard_deviation(model, level_dates[i]));
         double const target = curve->survival_probability(valuation, level_dates[i]);
         double const priced = solver.survival_probability(i, true);
         char         row[128];

@@ -1,8 +1,7 @@
 #include <cmath>
 
-#include <Eigen/Eigenvalues>
-
 #include "Core/check_message.h"
+#include "Zivuzevad/models/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
@@ -11,10 +10,6 @@ namespace quvira
 {
 namespace
 {
-// How far a correlation may stray from symmetry, a unit diagonal and a non-negative spectrum: rounding
-// of values that were written as a correlation, nothing more.
-constexpr double correlation_tolerance = 1e-12;
-
 void check_dates_from(std::vector<datetime> const& dates, datetime const& valuation_date, char const* what)
 {
     for (size_t i = 0; i < dates.size(); ++i)
@@ -32,42 +27,6 @@ void check_finite(matrix<double> const& values, char const* what)
             details::check_fail("fill", hjm::model_file, __LINE__,
                                 make_check_message("the parameter's ", what, " (", e / columns, ", ", e % columns,
                                                    ") is ", values.data()[e], ", not a finite number"));
-}
-
-void check_correlation(matrix<double> const& rho)
-{
-    size_t const F = rho.rows();
-    for (size_t i = 0; i < F; ++i)
-    {
-        if (!(std::fabs(rho(i, i) - 1.0) <= correlation_tolerance))
-            details::check_fail("fill", hjm::model_file, __LINE__,
-                                make_check_message("the correlation's diagonal entry ", i, " is ", rho(i, i),
-                                                   ", not 1"));
-        for (size_t j = 0; j < i; ++j)
-        {
-            if (!(std::fabs(rho(i, j)) <= 1.0))
-                details::check_fail("fill", hjm::model_file, __LINE__,
-                                    make_check_message("the correlation (", i, ", ", j, ") is ", rho(i, j),
-                                                       ", outside [-1, 1]"));
-            if (!(std::fabs(rho(i, j) - rho(j, i)) <= correlation_tolerance))
-                details::check_fail("fill", hjm::model_file, __LINE__,
-                                    make_check_message("the correlation is not symmetric: (", i, ", ", j, ") is ",
-                                                       rho(i, j), " but (", j, ", ", i, ") is ", rho(j, i)));
-        }
-    }
-    if (F < 3)  // bounded entries with a unit diagonal make a 2 x 2 correlation positive semi-definite
-        return;
-    Eigen::MatrixXd lower(F, F);
-    for (size_t i = 0; i < F; ++i)
-        for (size_t j = 0; j <= i; ++j)
-            lower(i, j) = rho(i, j);
-    double const smallest =
-        Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd>(lower, Eigen::EigenvaluesOnly).eigenvalues()(0);
-    if (!(smallest >= -correlation_tolerance * static_cast<double>(F)))
-        details::check_fail("fill", hjm::model_file, __LINE__,
-                            make_check_message("the correlation is not positive semi-definite: its smallest "
-                                               "eigenvalue is ",
-                                               smallest));
 }
 }  // namespace
 
@@ -99,6 +58,6 @@ void model_markovian_hjm::check_values() const
 {
     check_finite(parameter_->decays(), "decay");
     check_finite(parameter_->volatilities(), "volatility");
-    check_correlation(parameter_->correlation());
+    check_correlation(parameter_->correlation(), "fill", hjm::model_file, __LINE__, "the correlation");
 }
 }  // namespace quvira

@@ -1,6 +1,7 @@
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 
 #include "Core/check.h"
+#include "Core/check_message.h"
 #include "Util/datetime_helper.h"
 #include "Zivuzevad/parameters/parameter_checks.h"
 #include "Zivuzevad/parameters/state_parameter_blocks.h"
@@ -37,6 +38,13 @@ void parameter_black_karasinski::validate() const
     parameter_checks::check_equal(
         file, 159, "Expected levels_parameter_.size() == levels_parameter_dates_.size() to be true, but got false.  ",
         "bk levels size ", levels_parameter_.size(), " is differents from dates size ", levels_parameter_dates_.size());
+    // The level in force at a date is looked up by bisection: dates out of order would pick another level.
+    for (size_t i = 1; i < levels_parameter_dates_.size(); ++i)
+        if (!(levels_parameter_dates_[i - 1] < levels_parameter_dates_[i]))
+            details::check_fail("validate", file, 159,
+                                make_check_message("bk level dates must increase strictly, but date ", i, " (",
+                                                   levels_parameter_dates_[i].to_string(), ") is not after ",
+                                                   levels_parameter_dates_[i - 1].to_string()));
 }
 
 void parameter_black_karasinski::initialize()

@@ -34,4 +34,20 @@ void expect_error_at(Action&& action, error_site const& site)
         EXPECT_NE(e.message().find(site.message), std::string::npos) << e.message();
     }
 }
+
+// Runs `action` and expects an Error raised by `function` whose message contains `words`, wherever the check sits.
+template <typename Action>
+void expect_refused(Action&& action, char const* function, char const* words)
+{
+    try
+    {
+        action();
+        ADD_FAILURE() << "no Error raised; expected one from " << function << " saying " << words;
+    }
+    catch (Error const& e)
+    {
+        EXPECT_EQ(e.function(), function);
+        EXPECT_NE(e.message().find(words), std::string::npos) << e.message();
+    }
+}
 }  // namespace quvira::testing

@@ -101,6 +101,12 @@ TEST(ParameterValidation, EveryCheckSiteReportsItsCoordinatesAndMessage)
          {"validate", bk_file, 159,
           "Expected levels_parameter_.size() == levels_parameter_dates_.size() to be true, but got false.  bk levels "
           "size 4 is differents from dates size 3"}},
+        {"bk level dates out of order",
+         [] {
+             auto const d = dates(3);
+             parameter_black_karasinski(hjm(1, 1, 1), {1, 2, 3}, {d[0], d[2], d[1]}, 1, 1);
+         },
+         {"validate", bk_file, 159, "bk level dates must increase strictly, but date 2 (2023-04-14) is not after 2023-05-14"}},
         {"bk decay without decays",
          [] { parameter_black_karasinski(hjm(0, 1, 1), {}, {}, 1, 1).decay(); },
          {"decay", bk_file, 153, "parameter_black_karasinski has no decays"}},

@@ -10,24 +10,19 @@
 #include "PDE/time_grid.h"
 #include "PDE/time_grid_config.h"
 #include "Util/datetime_helper.h"
-#include "Util/day_count_convention.h"
 #include "Vectorization/vector_math.h"
+#include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver_internal.h"
 #include "Zivuzevad/calibration/settings/calibration_black_karasinski_settings.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
-#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
 {
 namespace
 {
-constexpr char const* file = "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver";
-
-// 1 - 1/sqrt(2) as the scheme's weights are computed from it (1 - sqrt(2)/2 rounds differently).
-double const gamma       = 1.0 - 1.0 / std::sqrt(2.0);
-double const stage_fresh = (1.0 - gamma) / gamma;
-double const stage_kept  = 1.0 - (1.0 - gamma) / gamma;
+using bk_solver::file;
+constexpr size_t none = static_cast<size_t>(-1);
 
 size_t odd_node_count(size_t n)
 {
@@ -36,23 +31,37 @@ size_t odd_node_count(size_t n)
                             make_check_message("the grid needs at least 3 nodes, got ", n));
     return n % 2 == 0 ? n + 1 : n;
 }
+
+double checked_span(double span)
+{
+    if (!(span > 0.0) || !std::isfinite(span))
+        details::check_fail("black_karasinski_pde_solver", file, __LINE__,
+                            make_check_message("pde_span must be positive and finite, got ", span));
+    return span;
+}
 }  // namespace
 
 black_karasinski_pde_solver::black_karasinski_pde_solver(datetime const& valuation_date, std::vector<double>& levels,
                                                          parameter_black_karasinski const&            parameter,
                                                          std::vector<datetime> const&                 dates,
                                                          calibration_black_karasinski_settings const& settings)
-    : parameter_(&parameter), levels_(&levels), size_(odd_node_count(settings.pde_grid_size())), diagonal_(size_),
-      states_(size_), elimination_factors_(size_), pivots_(size_), previous_result_(size_), own_result_(size_), result_(&own_result_),
-      span_(settings.pde_span()), backward_(settings.backward())
+    : parameter_(&parameter), levels_(&levels), size_(odd_node_count(settings.pde_grid_size())), states_(size_),
+      exp_states_(size_), a_lower_(size_), a_diagonal_(size_), a_upper_(size_), lower_(size_), diagonal_(size_), upper_(size_), multipliers_(size_),
+      inverse_pivots_(size_), previous_result_(size_), own_result_(size_), result_(&own_result_),
+      kept_prices_(size_), span_(checked_span(settings.pde_span())), backward_(settings.backward())
 {
     if (dates.empty())
         details::check_fail("black_karasinski_pde_solver", file, __LINE__, "no dates to build the time grid on");
+    std::vector<datetime> level_dates = parameter.levels_parameter_dates();
+    if (levels.size() < level_dates.size())
+        details::check_fail("black_karasinski_pde_solver", file, __LINE__,
+                            make_check_message("the levels vector holds ", levels.size(),
+                                               " levels but the parameter has ", level_dates.size(),
+                                               " level dates"));
     time_grid_config const config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, true, settings.step(), settings.period(),
                                   settings.minimum_step());
     time_grid_ = quvira::time_grid(config, valuation_date, dates.back(), dates, dates).dates();
     // A level date on or before the valuation date stands for the grid's start: nothing to step over.
-    std::vector<datetime> level_dates = parameter.levels_parameter_dates();
     for (auto& date : level_dates)
         date = std::max(date, time_grid_.front());
     datetime_helper::index_subset_dates(level_dates, time_grid_, level_indices_);
@@ -84,27 +93,22 @@ void black_karasinski_pde_solver::update(model_black_karasinski const& model)
         hjm.decay(time_grid_[i], hjm.date_offset(time_grid_[i]), decay);
         decays_[i] = decay[0];
     }
-    unit_decay_ = true;
-    for (double const d : decays_)
-        if (!(std::abs(d - 1.0) < std::numeric_limits<double>::epsilon()))
-        {
-            unit_decay_ = false;
-            break;
-        }
+    kept_level_ = none;
 }
 
 void black_karasinski_pde_solver::update_states(double standard_deviation)
 {
-    if (!(standard_deviation > 0.0) || !std::isfinite(standard_deviation))
+    double const h       = standard_deviation * span_;
+    double const spacing = 2.0 * h / static_cast<double>(size_ - 1);
+    if (!(standard_deviation > 0.0) || !std::isfinite(h) || !(spacing * spacing >= std::numeric_limits<double>::min()))
         details::check_fail("update_states", file, __LINE__,
-                            make_check_message("the standard deviation must be positive and finite, got ",
-                                               standard_deviation));
-    double const h  = standard_deviation * span_;
-    double const dx = 2.0 * h / static_cast<double>(size_ - 1);
-    diffusion_scale_ = gamma / (2.0 * dx * dx);
+                            make_check_message("the standard deviation must be positive, finite and not vanishing "
+                                               "for ",
+                                               size_, " nodes over +- ", span_, " of it, got ", standard_deviation));
+    spacing_ = spacing;
     discretization::uniform(states_.data(), size_, -h, h, 0.0);
-    if (unit_decay_)
-        vector_math::exp(states_.data(), states_.data(), size_);
+    vector_math::exp(states_.data(), exp_states_.data(), size_);
+    kept_level_ = none;
 }
 
 void black_karasinski_pde_solver::update(std::vector<double> const& adjustments)
@@ -113,6 +117,8 @@ void black_karasinski_pde_solver::update(std::vector<double> const& adjustments)
         details::check_fail("update", file, __LINE__,
                             make_check_message("expected no adjustment or one per grid date (", time_grid_.size(),
                                                "), got ", adjustments.size()));
+    if (adjustments != adjustments_)
+        kept_level_ = none;
     adjustments_ = adjustments;
 }
 
@@ -123,7 +129,12 @@ double black_karasinski_pde_solver::adjustment(size_t i) const
 
 double black_karasinski_pde_solver::level(size_t i) const
 {
-    return (*levels_)[level_offsets_[i]];
+    double const theta = (*levels_)[level_offsets_[i]];
+    if (!std::isfinite(theta))
+        details::check_fail("survival_probability", file, __LINE__,
+                            make_check_message("level ", level_offsets_[i], " (in force at ",
+                                               time_grid_[i].to_string(), ") is ", theta, ", not a finite number"));
+    return theta;
 }
 
 void black_karasinski_pde_solver::initial_result(vector<double>& values)
@@ -139,87 +150,45 @@ double black_karasinski_pde_solver::survival_probability(size_t i, bool reset)
     if (i >= level_indices_.size())
         details::check_fail("survival_probability", file, __LINE__,
                             make_check_message("level date ", i, " out of range: there are ", level_indices_.size()));
-    if (decays_.empty() || diffusion_scale_ == 0.0)
+    if (decays_.empty() || spacing_ == 0.0)
         details::check_fail("survival_probability", file, __LINE__,
                             "update(model) and update_states must run before pricing");
     size_t const k      = level_indices_[i];
-    size_t const middle = size_ / 2;
     auto&        result = *result_;
     if (backward_)
     {
         if (reset)
             result.fill(1.0);
         for (size_t j = k; j >= 1; --j)
-            step_interval(j, time_grid_[j - 1], time_grid_[j], result);
-        return result[middle];
+            step_interval(j, result);
+        return result[size_ / 2];
     }
-    result.fill(0.0);
-    result[middle] = 1.0;
-    for (size_t j = 1; j <= k; ++j)
-        step_interval(j, time_grid_[j - 1], time_grid_[j], result);
+    size_t first = 0;
+    if (kept_level_ != none && level_indices_[kept_level_] <= k)
+    {
+        first = level_indices_[kept_level_];
+        std::copy(kept_prices_.begin(), kept_prices_.end(), result.begin());
+    }
+    else
+    {
+        result.fill(0.0);
+        result[size_ / 2] = 1.0;
+    }
+    for (size_t j = first + 1; j <= k; ++j)
+        step_interval(j, result);
     double sum = 0.0;
     for (double const v : result)
         sum += v;
     return sum;
 }
 
-void black_karasinski_pde_solver::step_interval(size_t i, datetime const& from, datetime const& to,
-                                                vector<double>& u)
+void black_karasinski_pde_solver::keep_state_prices(size_t i)
 {
-    size_t const n     = size_;
-    double const shift = adjustment(i);
-    double const theta = level(i - 1);
-    double const D0 = decays_[i - 1], D1 = decays_[i];
-    double const dt = parameter_->parameters()->day_convention()->fraction(from, to);
-    double const a  = -variances_[i] * diffusion_scale_;
-    off_diagonal_   = a;
-
-    // Reaction: gamma dt times the trapezoid of the rate (one exponential per node when the states hold e^x).
-    double* d = diagonal_.data();
-    if (unit_decay_)
-    {
-        double const c = gamma * dt * std::exp(theta + shift);
-        for (size_t j = 0; j < n; ++j)
-            d[j] = c * states_[j];
-    }
-    else
-    {
-        double* e = previous_result_.data();  // scratch until the copy below
-        for (size_t j = 0; j < n; ++j)
-        {
-            d[j] = D0 * states_[j] + theta + D0 * shift;
-            e[j] = D1 * states_[j] + theta + D1 * shift;
-        }
-        vector_math::exp(d, d, n);
-        vector_math::exp(e, e, n);
-        double const c = 0.5 * gamma * dt;
-        for (size_t j = 0; j < n; ++j)
-            d[j] = c * (d[j] + e[j]);
-    }
-    for (size_t j = 0; j < n; ++j)
-        d[j] += 1.0 - 2.0 * a;
-    d[0] += 2.0 * a;
-    d[n - 1] += 2.0 * a;
-
-    std::copy(u.begin(), u.end(), previous_result_.begin());
-
-    // Pivots of the elimination; the first row has no off-diagonal, so row 1 keeps its diagonal.
-    double* w = elimination_factors_.data();
-    double* p = pivots_.data();
-    p[0]      = d[0];
-    w[0]      = 0.0;
-    for (size_t k = 1; k + 1 < n; ++k)
-    {
-        p[k] = d[k] - a * w[k - 1];
-        w[k] = a / p[k];
-    }
-    p[n - 1] = d[n - 1];
-    w[n - 1] = 0.0;
-
-    solve_tridiagonal(u, n, elimination_factors_, pivots_);
-    for (size_t j = 0; j < n; ++j)
-        u[j] = stage_fresh * u[j] + stage_kept * previous_result_[j];
-    solve_tridiagonal(u, n, elimination_factors_, pivots_);
+    if (backward_)
+        details::check_fail("keep_state_prices", file, __LINE__, "state prices are kept in forward mode only");
+    survival_probability(i, true);
+    std::copy(result_->begin(), result_->end(), kept_prices_.begin());
+    kept_level_ = i;
 }
 
 double state_standard_deviation(model_black_karasinski const& model, datetime const& date)
@@ -229,19 +198,6 @@ double state_standard_deviation(model_black_karasinski const& model, datetime co
         details::check_fail("state_standard_deviation", file, __LINE__,
                             make_check_message("the model variance at ", date.to_string(),
                                                " must be positive and finite, got ", variance));
-    auto const&    hjm = *model.hjm_model();
-    vector<double> decay(1);
-    hjm.decay(date, hjm.date_offset(date), decay);
-    return std::sqrt(variance) / std::abs(decay[0]);
-}
-
-void solve_tridiagonal(vector<double>& u, size_t n, vector<double> const& w, vector<double> const& p)
-{
-    for (size_t k = 0; k < n; ++k)
-        u[k] /= p[k];
-    for (size_t k = 1; k + 1 < n; ++k)
-        u[k] -= w[k] * u[k - 1];
-    for (size_t k = n - 1; k-- > 1;)
-        u[k] -= w[k] * u[k + 1];
+    return std::sqrt(variance);
 }
 }  // namespace quvira

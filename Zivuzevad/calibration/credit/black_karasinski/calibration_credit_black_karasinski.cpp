@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "Core/logger.h"
+#include "Core/warning.h"
 #include "Market/survival_curve.h"
 #include "Math/root_finding_algorithms.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
 #include "Zivuzevad/calibration/settings/calibration_black_karasinski_settings.h"
+#include "Zivuzevad/models/correlation_checks.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
@@ -40,6 +43,48 @@ bool bracket_around(std::function<double(double)> const& f, double root, double 
     }
     return false;
 }
+
+// Adds each level date's misfit (curve - solver, in survival probability) to the report.
+struct misfit_tally
+{
+    calibration_fit_report& report;
+    double                  sum_of_squares = 0.0;
+
+    void add(datetime const& date, double misfit)
+    {
+        double const bp = 1e4 * std::abs(misfit);
+        report.has_run  = true;
+        ++report.targets;
+        sum_of_squares += bp * bp;
+        report.rms_misfit_bp = std::sqrt(sum_of_squares / static_cast<double>(report.targets));
+        if (report.targets == 1 || bp > report.worst_misfit_bp || std::isnan(bp))
+        {
+            report.worst_misfit_bp = bp;
+            report.worst_target    = date.to_string();
+        }
+    }
+};
+
+// The credit factor's correlations with the rate factors must be a row or a column that, bordering the rate
+// model's own correlation, still makes a correlation.
+void check_credit_rate_correlation(matrix<double> const& credit_rate, matrix<double> const& rates)
+{
+    if (credit_rate.rows() != 1 && credit_rate.columns() != 1)
+        details::check_fail("calibrate_level", file, __LINE__,
+                            make_check_message("the credit-rate correlations must be one row or one column, got ",
+                                               credit_rate.rows(), " x ", credit_rate.columns()));
+    size_t const   F = rates.rows();
+    matrix<double> joint(F + 1, F + 1);
+    joint(0, 0) = 1.0;
+    for (size_t k = 0; k < F; ++k)
+    {
+        joint(0, k + 1) = joint(k + 1, 0) = credit_rate.data()[k];
+        for (size_t l = 0; l < F; ++l)
+            joint(k + 1, l + 1) = rates(k, l);
+    }
+    check_correlation(joint, "calibrate_level", file, __LINE__,
+                      "the correlation of the credit factor (row 0) and the rate factors");
+}
 }  // namespace
 
 calibration_credit_black_karasinski::calibration_credit_black_karasinski(
@@ -65,6 +110,8 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
                             make_check_message("expected two level dates at least, the first on or before the ",
                                                "valuation date, and one level per date; got ", N, " dates and ",
                                                levels.size(), " levels"));
+    last_fit_ = calibration_fit_report{};
+    misfit_tally tally{last_fit_};
 
     double                      lower = settings.level_lower_bound(), upper = settings.level_upper_bound();
     black_karasinski_pde_solver solver(valuation_date_, levels, parameter, dates, settings);
@@ -84,6 +131,7 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
                                                    "correlation_credit_ir_.size() to be true, but got false.  ",
                                                    "correlation matrix has the wron size: expected ", factors,
                                                    " given ", correlation_credit_ir_.size()));
+        check_credit_rate_correlation(correlation_credit_ir_, ir_parameters_->correlation());
         rho      = vector<double>(correlation_credit_ir_.data(), factors);
         ir_model = std::make_unique<model_markovian_hjm>(*ir_parameters_, valuation_date_, G, false,
                                                          std::vector<datetime>{});
@@ -93,41 +141,64 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
     size_t i0 = 0;
     while (i0 < N && !(valuation_date_ < dates[i0]))
         ++i0;
-    double previous_target = 1.0;
-    double root            = std::numeric_limits<double>::quiet_NaN();
+    // One grid for every date, as wide as the factor's widest spread over them.
+    double widest = 0.0;
+    for (size_t i = i0; i < N; ++i)
+        widest = std::max(widest, state_standard_deviation(model, dates[i]));
+    if (i0 < N)
+        solver.update_states(widest);
+    // Forward state prices carry from one level date to the next unless the adjustments change with the date.
+    bool const   keep            = !settings.backward() && !ir_model;
+    double       previous_target = 1.0;
+    double       root            = std::numeric_limits<double>::quiet_NaN();
     for (size_t i = i0; i < N; ++i)
     {
-        double const target   = survival_curve_->survival_probability(valuation_date_, dates[i]);
-        solver.update_states(state_standard_deviation(model, dates[i]));
+        double const target = survival_curve_->survival_probability(valuation_date_, dates[i]);
         solver.update(credit_ir_adjustments(dates[i], settings.use_adjustement(), G, ir_model, C, rho, work));
-        if (std::abs(target - solver.survival_probability(i, true)) < settings.tolerance())
+        double last_x = std::numeric_limits<double>::quiet_NaN();
+        double last_f = target - solver.survival_probability(i, true);
+        if (!(std::abs(last_f) < settings.tolerance()))
         {
-            previous_target = target;
-            continue;
-        }
-        std::function<double(double)> const f = [&](double x) {
-            levels[i - 1] = x;
-            return target - solver.survival_probability(i, true);
-        };
-        if (!std::isnan(root) && settings.update_bounds())
-        {
-            // Around the previous root, as wide as the curve's own intensity suggests; the settings' bounds when
-            // that width is not a number (a flat or rising curve) or no bracket holds.
-            double const implied = std::log(-std::log(target / previous_target));
-            double const w       = std::max(0.5 * std::abs(root), std::abs(implied - root));
-            if (!bracket_around(f, root, std::isfinite(w) ? w : 0.5 * std::abs(root), lower, upper))
+            std::function<double(double)> const f = [&](double x) {
+                levels[i - 1] = last_x = x;
+                ++last_fit_.iterations;
+                return last_f = target - solver.survival_probability(i, true);
+            };
+            if (!std::isnan(root) && settings.update_bounds())
             {
-                lower = settings.level_lower_bound();
-                upper = settings.level_upper_bound();
+                // Around the previous root, as wide as the curve's own intensity suggests; the settings' bounds when
+                // that width is not a number (a flat or rising curve) or no bracket holds.
+                double const implied = std::log(-std::log(target / previous_target));
+                double const w       = std::max(0.5 * std::abs(root), std::abs(implied - root));
+                if (!bracket_around(f, root, std::isfinite(w) ? w : 0.5 * std::abs(root), lower, upper))
+                {
+                    lower = settings.level_lower_bound();
+                    upper = settings.level_upper_bound();
+                }
             }
+            if (!root_finding_algorithms::brent(f, lower, upper, root, 0.0, settings.tolerance(), eps, 50))
+            {
+                tally.add(dates[i], last_f);
+                last_fit_.solver_status = "no level found for " + dates[i].to_string();
+                details::check_fail("calibrate_level", file, 174, " black karasinski model not calibrated.");
+            }
+            if (last_x != root)
+                last_f = f(root);
         }
-        if (!root_finding_algorithms::brent(f, lower, upper, root, 0.0, settings.tolerance(), eps, 50))
-            details::check_fail("calibrate_level", file, 174, " black karasinski model not calibrated.");
-        levels[i - 1]   = root;
+        tally.add(dates[i], last_f);
+        if (keep)
+            solver.keep_state_prices(i);
         previous_target = target;
     }
     levels[N - 1] = levels[N - 2];
+    last_fit_.solver_status = "every level found";
 
+    if (last_fit_.worst_misfit_bp > 1e4 * settings.tolerance())
+        Warning::warn({"calibrate_level", file, __LINE__},
+                      make_check_message("the survival probability at ", last_fit_.worst_target,
+                                         " misses the curve by ", last_fit_.worst_misfit_bp, "bp, beyond the "
+                                         "tolerance of ", 1e4 * settings.tolerance(), "bp"),
+                      false);
     if (settings.debug() && logger::GetCurrentVerbosityCutoff() >= 0)
     {
         std::ostringstream text;

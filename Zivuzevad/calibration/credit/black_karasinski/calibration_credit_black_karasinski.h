@@ -6,6 +6,7 @@
 #include "Util/datetime.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/calibration_fit_report.h"
 #include "Zivuzevad/export.h"
 
 namespace quvira
@@ -20,7 +21,8 @@ class survival_curve;
 // valuation date, in order, the level of the interval ending there is searched (Brent, on the PDE solver's price) so
 // that the model's survival probability to that date matches the curve's. With rate parameters and
 // `use_adjustement`, the intensity state is shifted by the drift its correlation with the HJM rate factors implies
-// (one correlation per rate factor). Writes the caller's parameter in place; immutable itself.
+// (one correlation per rate factor). Writes the caller's parameter in place; of its own state it keeps only the last
+// fit's report, so one object serves one calibration at a time.
 class ZIVUZEVAD_EXPORT calibration_credit_black_karasinski
 {
 public:
@@ -33,8 +35,14 @@ public:
     // The levels of `parameter` from the first level date after the valuation date on: each one the root found (a
     // level that already fits within the tolerance stays), the last one equal to the one before. The first level
     // date must not be after the valuation date and there must be two at least. A failed search ends with
-    // " black karasinski model not calibrated." and keeps the levels calibrated before it.
+    // " black karasinski model not calibrated." and keeps the levels calibrated before it. With adjustments, the
+    // correlations (one row or one column) with the rate model's own must form a correlation. A level date whose
+    // misfit exceeds the settings' tolerance is warned of, naming the date and the misfit.
     void calibrate_level(parameter_black_karasinski& parameter) const;
+
+    // How the last calibrate_level went (also one that failed): objective evaluations, and the misfits |curve -
+    // solver| in bp of survival probability at the level dates, the worst one's date.
+    calibration_fit_report const& last_fit() const { return last_fit_; }
 
 private:
     datetime                                                     valuation_date_;
@@ -42,6 +50,8 @@ private:
     std::shared_ptr<calibration_black_karasinski_settings const> settings_;
     std::shared_ptr<parameter_markovian_hjm const>               ir_parameters_;
     matrix<double>                                               correlation_credit_ir_;
+    // Written by calibrate_level, which stays const as callers know it: a record of the call, never read back.
+    mutable calibration_fit_report last_fit_;
 };
 
 // The credit state's shift per grid date at `date`: the running sum over grid intervals r of

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "Core/error.h"
-#include "Market/piecewise_flat_hazard_curve.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
-#include "Zivuzevad/change_of_measure/change_of_measure.h"
-#include "Zivuzevad/common/random_config.h"
-#include "Zivuzevad/common/simulation_manager.h"
-#include "Zivuzevad/diffusion/credit/diffusion_credit_black_karasinski.h"
-#include "Zivuzevad/diffusion/sample_estimate.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "bk_fixture.h"
+#include "support/expect_error.h"
+#include "bk_simulation.h"
 
 namespace quvira
 {
@@ -60,17 +58,25 @@ TEST(black_karasinski_pde_solver, deterministic_limit_in_both_modes)
         }
 }
 
-// Backward and forward agree to discretisation error, and halving the step while doubling the nodes divides the
-// error (against a fine solve) by about four.
-TEST(black_karasinski_pde_solver, modes_agree_and_converge_at_second_order)
+// Backward and forward agree to rounding (forward steps the transposed matrices); the scheme is second order in time
+// (halving the step divides the error against a fine step by about 4) and fourth order in the factor (doubling the
+// nodes divides it by about 16).
+TEST(black_karasinski_pde_solver, modes_agree_and_converge_at_second_order_in_time_fourth_in_space)
 {
-    double const reference = priced_solver(0.1, 0.8, levels, true, 801, 1.0)(4);
-    double const coarse    = priced_solver(0.1, 0.8, levels, true, 51, 28.0)(4);
-    double const fine      = priced_solver(0.1, 0.8, levels, true, 101, 14.0)(4);
-    double const ratio     = (coarse - reference) / (fine - reference);
-    EXPECT_GT(ratio, 3.0);
-    EXPECT_LT(ratio, 5.0);
-    EXPECT_NEAR(priced_solver(0.1, 0.8, levels, false, 101, 14.0)(4), fine, 5 * std::abs(fine - reference));
+    struct case_
+    {
+        size_t coarse_nodes, fine_nodes, reference_nodes;
+        double coarse_step, fine_step, reference_step, order;
+    };
+    for (auto const& c : {case_{801, 801, 801, 28.0, 14.0, 1.0, 2.0}, case_{41, 81, 641, 7.0, 7.0, 7.0, 4.0}})
+    {
+        double const reference = priced_solver(0.1, 0.8, levels, true, c.reference_nodes, c.reference_step)(4);
+        double const coarse    = priced_solver(0.1, 0.8, levels, true, c.coarse_nodes, c.coarse_step)(4);
+        double const fine      = priced_solver(0.1, 0.8, levels, true, c.fine_nodes, c.fine_step)(4);
+        double const order     = std::log2((coarse - reference) / (fine - reference));
+        EXPECT_NEAR(order, c.order, 0.4) << c.coarse_nodes << " nodes, step " << c.coarse_step;
+        EXPECT_NEAR(priced_solver(0.1, 0.8, levels, false, c.fine_nodes, c.fine_step)(4), fine, 1e-13);
+    }
 }
 
 // The expansion of the model's conditional survival probability (a different method on the model's own weekly
@@ -83,47 +89,25 @@ TEST(black_karasinski_pde_solver, agrees_with_the_model_conditional_price)
     for (size_t i = 1; i < levels.size(); ++i)
     {
         s.model->conditional_price(states, valuation, s.parameter.levels_parameter_dates()[i], log_price);
-        EXPECT_NEAR(s(i), std::exp(log_price[0]), 2e-5) << "date " << i;
+        EXPECT_NEAR(s(i), std::exp(log_price[0]), 5e-7) << "date " << i;
     }
 }
 
 // The Monte-Carlo credit diffusion on the solver's own grid dates (so that both take the level at each step's
 // start): its mean survival, exp of minus the path's trapezoid of the intensity, at every level date within 3
-// standard errors plus both discretisation errors, measured against a daily 801-node solve: this 101-node grid is
-// off by up to 1.3e-4 (unit decay at four years; the weekly step adds under 7e-6), the weekly trapezoid's exact
-// expectation (the model's expansion) by up to 2.3e-6.
+// standard errors plus the grid's error (under 1e-6 at 101 nodes against the model's expansion of the same trapezoid).
 TEST(black_karasinski_pde_solver, agrees_with_the_simulated_credit_diffusion)
 {
-    double const discretisation = 1.5e-4;
+    double const discretisation = 2e-6;
     size_t const paths          = 40000;
     for (auto const& [speed, backward] : {std::pair{0.0, true}, std::pair{0.3, false}})
     {
-        priced_solver                s(speed, 0.8, levels, backward);
-        std::vector<datetime> const& dates  = s.solver.time_grid();
-        auto const                   hazard = std::make_shared<piecewise_flat_hazard_curve const>(
-            valuation, years({4}), std::vector<double>{0.03}, act365);
-        auto const credit = std::make_shared<diffusion_credit_black_karasinski const>(
-            dates, hazard, std::make_shared<parameter_black_karasinski const>(s.parameter));
-        auto const config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20261216, paths, dates.size(), 1,
-                                                                  0, true, false, MERSENNE_TWISTER, CPU);
-        simulation_manager manager({credit}, {std::make_shared<change_of_measure const>()}, matrix<double>{{1.0}},
-                                   config, dates);
-        manager.states_initialize();
-        auto const                   survival    = diffusion::diffusion_survival_curve(manager.data(0));
-        std::vector<datetime> const& level_dates = s.parameter.levels_parameter_dates();
-        vector<double>               simulated(paths);
-        size_t                       i = 1;
-        for (size_t k = 1; k < dates.size(); ++k)
-        {
-            manager.propagate(k);
-            if (i == level_dates.size() || dates[k] != level_dates[i])
-                continue;
-            survival->survival_probability(simulated, dates[k]);
-            auto const e = simulation_test::sample(simulated);
-            EXPECT_NEAR(e.mean, s(i), 3 * e.error + discretisation) << "speed " << speed << " date " << i;
-            ++i;
-        }
-        EXPECT_EQ(i, levels.size());
+        priced_solver s(speed, 0.8, levels, backward);
+        auto const    simulated = simulated_survival(s.parameter, s.solver.time_grid(), paths, 20261216);
+        ASSERT_EQ(simulated.size(), levels.size() - 1);
+        for (size_t i = 1; i < levels.size(); ++i)
+            EXPECT_NEAR(simulated[i - 1].mean, s(i), 3 * simulated[i - 1].error + discretisation)
+                << "speed " << speed << " date " << i;
     }
 }
 
@@ -154,23 +138,50 @@ TEST(black_karasinski_pde_solver, levels_adjustments_and_storage)
     EXPECT_EQ(s.solver.result().data(), values.data());
 }
 
+// Every input the solver cannot price from is refused, naming the function and what is wrong.
 TEST(black_karasinski_pde_solver, refuses_what_it_cannot_price)
 {
-    priced_solver s(0.1, 0.5, levels, true);
-    EXPECT_THROW(s.solver.survival_probability(levels.size(), true), Error);
-    vector<double> wrong(100);
-    EXPECT_THROW(s.solver.initial_result(wrong), Error);
-    EXPECT_THROW(s.solver.update_states(0.0), Error);
-    EXPECT_THROW(s.solver.update_states(std::nan("")), Error);
-    EXPECT_THROW(s.solver.update(std::vector<double>(3, 0.0)), Error);
-
-    auto const                            parameter = bk_parameter(0.1, 0.5, levels);
-    std::vector<double>                   l         = levels;
-    calibration_black_karasinski_settings tiny      = settings(true, 2);
-    EXPECT_THROW(black_karasinski_pde_solver(valuation, l, parameter, parameter.levels_parameter_dates(), tiny), Error);
-
-    // A model on other dates than the solver's grid.
+    auto const parameter = bk_parameter(0.1, 0.5, levels);
+    auto const build     = [&](std::vector<double> l, calibration_black_karasinski_settings const& config) {
+        black_karasinski_pde_solver(valuation, l, parameter, parameter.levels_parameter_dates(), config);
+    };
+    auto const with_span = [](double span) {
+        return calibration_black_karasinski_settings(tenor("1Y"), 0.0, true, false, 101, span, -10.0, 2.0, 1e-10,
+                                                     false, 7.0, 1, 1.0, true);
+    };
+    priced_solver                s(0.1, 0.5, levels, true);
+    priced_solver                forward(0.1, 0.5, levels, false);
+    vector<double>               wrong(100);
     model_black_karasinski const other(parameter, valuation, years({0, 1, 2}), true);
-    EXPECT_THROW(s.solver.update(other), Error);
+    struct refusal
+    {
+        std::function<void()> action;
+        char const*           function;
+        char const*           words;
+    };
+    refusal const cases[] = {
+        {[&] { s.solver.survival_probability(levels.size(), true); }, "survival_probability", "out of range"},
+        {[&] { s.solver.initial_result(wrong); }, "initial_result", "one value per node (101), got 100"},
+        {[&] { s.solver.update_states(0.0); }, "update_states", "got 0"},
+        {[&] { s.solver.update_states(std::nan("")); }, "update_states", "got nan"},
+        {[&] { s.solver.update_states(1e-160); }, "update_states", "not vanishing"},
+        {[&] { s.solver.update(std::vector<double>(3, 0.0)); }, "update", "one per grid date"},
+        {[&] { build(levels, settings(true, 2)); }, "black_karasinski_pde_solver", "at least 3 nodes"},
+        {[&] { build({-4.0, -3.5, -3.2}, settings(true)); }, "black_karasinski_pde_solver",
+         "holds 3 levels but the parameter has 5 level dates"},
+        {[&] { build(levels, with_span(0.0)); }, "black_karasinski_pde_solver", "pde_span must be positive"},
+        {[&] { build(levels, with_span(std::nan(""))); }, "black_karasinski_pde_solver", "got nan"},
+        {[&] { s.solver.update(other); }, "update", "grid dates"},
+        {[&] {
+             s.levels[2] = std::nan("");
+             s(3);
+         },
+         "survival_probability", "level 2"},
+        {[&] { s.solver.keep_state_prices(1); }, "keep_state_prices", "forward mode only"},
+    };
+    for (auto const& c : cases)
+        testing::expect_refused(c.action, c.function, c.words);
+    forward.levels[1] = std::numeric_limits<double>::infinity();
+    testing::expect_refused([&] { forward(2); }, "survival_probability", "is inf, not a finite number");
 }
 }  // namespace quvira

@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Util/day_count_convention.h"
+#include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
+#include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver_internal.h"
+#include "Zivuzevad/parameters/parameter_black_karasinski.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+
+namespace quvira
+{
+namespace
+{
+using bk_solver::gamma;
+
+// Row j of a tridiagonal matrix from rows of (lower, upper) entries becomes row j of its transpose.
+void transpose_rows(double* lower, double* upper, size_t n)
+{
+    std::swap_ranges(lower, lower + n, upper);
+    std::copy_backward(lower, lower + n - 1, lower + n);
+    std::copy(upper + 1, upper + n, upper);
+    lower[0] = upper[n - 1] = 0.0;
+}
+
+// v = T v in place for the tridiagonal T given by rows.
+void multiply_rows(double const* lower, double const* diagonal, double const* upper, double* v, size_t n)
+{
+    double previous = 0.0;
+    for (size_t k = 0; k + 1 < n; ++k)
+    {
+        double const here = v[k];
+        v[k]              = lower[k] * previous + diagonal[k] * here + upper[k] * v[k + 1];
+        previous          = here;
+    }
+    v[n - 1] = lower[n - 1] * previous + diagonal[n - 1] * v[n - 1];
+}
+
+// Solves M u = rhs in place from the factorisation of M's rows (multipliers m_k = lower_k / pivot_(k-1)).
+void solve_factored(double* u, size_t n, double const* multipliers, double const* inverse_pivots,
+                    double const* upper)
+{
+    for (size_t k = 1; k < n; ++k)
+        u[k] -= multipliers[k] * u[k - 1];
+    u[n - 1] *= inverse_pivots[n - 1];
+    for (size_t k = n - 1; k-- > 0;)
+        u[k] = (u[k] - upper[k] * u[k + 1]) * inverse_pivots[k];
+}
+}  // namespace
+
+// Over the interval's unit time u' = L u, L = p(y) d/dy + a d2/dy2 - r(y), p = b y, r = R e^y. The compact scheme
+// A u' = B u is fourth order in y: the h^2 terms of the central differences are replaced by what the equation says of
+// u''' and u'''' (Spotz and Carey's high-order compact scheme), which lands on neighbouring values of u' (the matrix A)
+// and of u. A row where A or M = A - gamma B would lose positivity (a cell Peclet number near 1) falls back to central
+// differences, upwinded where needed. The end rows discount and drift inward only.
+void black_karasinski_pde_solver::build_step(size_t i)
+{
+    size_t const n     = size_;
+    double const theta = level(i - 1);
+    double const shift = adjustment(i);
+    double const D0 = decays_[i - 1], D1 = decays_[i];
+    double const dt = parameter_->parameters()->day_convention()->fraction(time_grid_[i - 1], time_grid_[i]);
+
+    // y's drift over the interval and the diffusion that gives its increment the variance D1^2 V_i exactly.
+    double const b        = std::log(D1 / D0);
+    double const variance = D1 * D1 * variances_[i];
+    double const a        = 0.5 * (b == 0.0 ? variance : 2.0 * b * variance / std::expm1(2.0 * b));
+    // The trapezoid of the rate, exp(theta + y) (e^(D0 s) + e^(D1 s)) dt / 2, is R e^y.
+    double const R = dt * std::exp(theta) * 0.5 * (std::exp(D0 * shift) + std::exp(D1 * shift));
+
+    double const h = spacing_, h2 = h * h, w = h2 / 12.0;
+    double *     al = a_lower_.data(), *ad = a_diagonal_.data(), *au = a_upper_.data();
+    double *     ml = lower_.data(), *md = diagonal_.data(), *mu = upper_.data();
+    for (size_t j = 1; j + 1 < n; ++j)
+    {
+        double const p = b * states_[j], r = R * exp_states_[j];
+        double const k2 = a - w * (r - 2.0 * b - p * p / a);
+        double const k1 = p - w * (2.0 * r - p * b / a + p * r / a);
+        double const k0 = -r * (1.0 + w * (1.0 + p / a));
+        double const tilt = p * h / (24.0 * a);
+        al[j] = 1.0 / 12.0 - tilt;
+        ad[j] = 10.0 / 12.0;
+        au[j] = 1.0 / 12.0 + tilt;
+        double bl = k2 / h2 - 0.5 * k1 / h, bu = k2 / h2 + 0.5 * k1 / h;
+        if (!(al[j] >= 0.0 && au[j] >= 0.0 && bl >= 0.0 && bu >= 0.0 && std::isfinite(k2 + k1 + k0)))
+        {
+            al[j] = au[j] = 0.0;
+            ad[j]         = 1.0;
+            bl            = a / h2 + std::max(-p, 0.0) / h;
+            bu            = a / h2 + std::max(p, 0.0) / h;
+            ml[j]         = -gamma * bl;
+            mu[j]         = -gamma * bu;
+            md[j]         = 1.0 + gamma * (bl + bu + r);
+            continue;
+        }
+        ml[j] = al[j] - gamma * bl;
+        mu[j] = au[j] - gamma * bu;
+        md[j] = ad[j] - gamma * (-2.0 * k2 / h2 + k0);
+    }
+    for (size_t const j : {size_t{0}, n - 1})
+    {
+        double const inward = j == 0 ? std::max(b * states_[j], 0.0) / h : std::max(-b * states_[j], 0.0) / h;
+        al[j] = au[j] = ml[j] = mu[j] = 0.0;
+        ad[j]                         = 1.0;
+        (j == 0 ? mu[j] : ml[j])      = -gamma * inward;
+        md[j]                         = 1.0 + gamma * (inward + R * exp_states_[j]);
+    }
+    if (!backward_)
+    {
+        transpose_rows(al, au, n);
+        transpose_rows(ml, mu, n);
+    }
+
+    double* m       = multipliers_.data();
+    double* inverse = inverse_pivots_.data();
+    m[0]            = 0.0;
+    inverse[0]      = 1.0 / md[0];
+    for (size_t k = 1; k < n; ++k)
+    {
+        m[k]       = ml[k] * inverse[k - 1];
+        inverse[k] = 1.0 / (md[k] - m[k] * mu[k - 1]);
+    }
+}
+
+// Both stages of the scheme with one factorisation: u* = M^-1 A u, then u = M^-1 A (w u* + (1 - w) u); forward,
+// the transpose of that map.
+void black_karasinski_pde_solver::step_interval(size_t i, vector<double>& values)
+{
+    build_step(i);
+    size_t const n     = size_;
+    double*      u     = values.data();
+    auto const   stage = [&] {
+        if (backward_)
+            multiply_rows(a_lower_.data(), a_diagonal_.data(), a_upper_.data(), u, n);
+        solve_factored(u, n, multipliers_.data(), inverse_pivots_.data(), upper_.data());
+        if (!backward_)
+            multiply_rows(a_lower_.data(), a_diagonal_.data(), a_upper_.data(), u, n);
+    };
+    std::copy(u, u + n, previous_result_.begin());
+    stage();
+    for (size_t j = 0; j < n; ++j)
+        u[j] = bk_solver::stage_fresh * u[j] + bk_solver::stage_kept * previous_result_[j];
+    stage();
+}
+}  // namespace quvira
