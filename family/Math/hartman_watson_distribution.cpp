@@ -122,7 +122,7 @@ private:
         double const        t0 = V / 50.0, theta0 = std::log(t0) + 2.0 * t0;
         double const        dtheta = (std::log(50.0) + 2.0 * (V - t0)) / static_cast<double>(steps);
         double              t      = t0;
-        std::vector<double> mid(faces), e(faces), peclet(faces), left(faces), right(faces), previous(p_), rhs(N),
+        std::vector<double> mid(faces), e(faces), peclet(faces), left(N, 0.0), right(faces), previous(N), rhs(N),
             inverse(N);
         for (size_t i = 0; i < faces; ++i)
             mid[i] = lower + h_ * (static_cast<double>(i) + 0.5);
@@ -131,16 +131,15 @@ private:
             // Coefficients at the step's end: both schemes are implicit there.
             t = k + 1 == steps ? V : step_end(theta0 + dtheta * static_cast<double>(k + 1), t);
             moving_frame const f(t);
-            // The cell average of e^(-s S) is e^(-s S_mid) sinh(s h/2) / (s h/2); avg - 1 = expm1 avg + (avg - 1).
-            double const hs = 0.5 * f.s * h_, average = std::sinh(hs) / hs;
-            double const average_less_one = hs < 1e-4 ? hs * hs / 6.0 : average - 1.0;
-            for (size_t i = 0; i < faces; ++i)
-                e[i] = -f.s * mid[i];
-            vector_math::expm1(e.data(), e.data(), faces);
-            // The Peclet number drift h / diffusion; t cancels.
-            double const w = 2.0 * f.s * h_;
-            for (size_t i = 0; i < faces; ++i)
-                peclet[i] = w * (f.ec * (e[i] * average + average_less_one) + f.drift - mid[i] * f.ds);
+            // The Peclet number drift h / diffusion (t cancels), with the cell average of e^(-s S), e^(-s S_mid)
+            // sinh(s h/2) / (s h/2), stepped from face to face by one ratio: the rounding that gathers is far
+            // below what the flux weights need.
+            double const hs = 0.5 * f.s * h_, w = 2.0 * f.s * h_;
+            double const a = w * f.ec * std::sinh(hs) / hs, b = w * (f.drift - f.ec), c = w * f.ds;
+            double const ratio = std::exp(-f.s * h_);
+            double       x     = std::exp(-f.s * mid[0]);
+            for (size_t i = 0; i < faces; ++i, x *= ratio)
+                peclet[i] = a * x + b - c * mid[i];
             vector_math::expm1(peclet.data(), e.data(), faces);
             bool const   bdf2 = k > 0;
             // Diffusion t / (2 s^2) per unit of log t, times d log t / dtheta = 1 / (1 + 2t).
@@ -148,28 +147,51 @@ private:
             for (size_t i = 0; i < faces; ++i)
             {
                 // x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x.
-                double const x = peclet[i];
-                double const b = std::abs(x) < 1e-10 ? 1.0 - 0.5 * x : x / e[i];
-                left[i]        = g * (b + x);
-                right[i]       = g * b;
+                double const z = peclet[i];
+                double const B = std::abs(z) < 1e-10 ? 1.0 - 0.5 * z : z / e[i];
+                left[i]        = g * (B + z);
+                right[i]       = g * B;
             }
             for (size_t i = 0; i < N; ++i)
-                rhs[i] = bdf2 ? (4.0 * p_[i] - previous[i]) / 3.0 : p_[i];
-            previous = p_;
-            // Thomas on (1 + g M) p = rhs, M the flux matrix; diagonally dominant by columns.
-            double d   = 1.0 + left[0];
-            inverse[0] = 1.0 / d;
-            for (size_t i = 1; i < N; ++i)
             {
-                double const m = -left[i - 1] * inverse[i - 1];
-                d              = 1.0 + (i < faces ? left[i] : 0.0) + right[i - 1] + m * right[i - 1];
-                inverse[i]     = 1.0 / d;
-                rhs[i] -= m * rhs[i - 1];
+                rhs[i]      = bdf2 ? (4.0 * p_[i] - previous[i]) / 3.0 : p_[i];
+                previous[i] = p_[i];
             }
-            p_[N - 1] = rhs[N - 1] * inverse[N - 1];
-            for (size_t i = N - 1; i-- > 0;)
-                p_[i] = (rhs[i] + right[i] * p_[i + 1]) * inverse[i];
+            solve(left, right, rhs, inverse);
         }
+    }
+
+    // p = (1 + g M)^-1 rhs, M the flux matrix: row i reads -left[i-1], 1 + left[i] + right[i-1], -right[i] (no
+    // flux beyond the last cell: left[N-1] = 0). Eliminated from both ends towards the middle, two independent
+    // chains of divisions instead of one twice as long; diagonally dominant by columns, so without pivots.
+    void solve(std::vector<double> const& left, std::vector<double> const& right, std::vector<double>& rhs,
+               std::vector<double>& inverse)
+    {
+        size_t const N = p_.size(), k = (N - 1) / 2;
+        inverse[0]     = 1.0 / (1.0 + left[0]);
+        inverse[N - 1] = 1.0 / (1.0 + right[N - 2]);
+        for (size_t i = 1, l = N - 2; i < k; ++i, --l)
+        {
+            double const top = left[i - 1] * inverse[i - 1];
+            inverse[i]       = 1.0 / (1.0 + left[i] + right[i - 1] * (1.0 - top));
+            rhs[i] += top * rhs[i - 1];
+            double const bottom = right[l] * inverse[l + 1];
+            inverse[l]          = 1.0 / (1.0 + right[l - 1] + left[l] * (1.0 - bottom));
+            rhs[l] += bottom * rhs[l + 1];
+        }
+        for (size_t l = N - 1 - k; l > k; --l)  // one more from below when N is even
+        {
+            double const bottom = right[l] * inverse[l + 1];
+            inverse[l]          = 1.0 / (1.0 + right[l - 1] + left[l] * (1.0 - bottom));
+            rhs[l] += bottom * rhs[l + 1];
+        }
+        double const top = left[k - 1] * inverse[k - 1], bottom = right[k] * inverse[k + 1];
+        p_[k] = (rhs[k] + top * rhs[k - 1] + bottom * rhs[k + 1]) /
+                (1.0 + left[k] * (1.0 - bottom) + right[k - 1] * (1.0 - top));
+        for (size_t i = k; i-- > 0;)
+            p_[i] = (rhs[i] + right[i] * p_[i + 1]) * inverse[i];
+        for (size_t l = k + 1; l < N; ++l)
+            p_[l] = (rhs[l] + left[l - 1] * p_[l - 1]) * inverse[l];
     }
 
     // The t with log t + 2t = theta, by Newton from t (below it): the function is increasing and concave.

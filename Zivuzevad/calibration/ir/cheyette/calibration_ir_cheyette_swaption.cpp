@@ -113,7 +113,9 @@ double calibration_ir_cheyette_swaption::value(double& y, double x, double K, ma
     return price(G, K, x, y, is_call);
 }
 
-// Newton on V(y) from the better of the start and the root of V's quadratic expansion at h.
+// Newton on V(y) from the better of the start and the root of V's quadratic expansion at h. The swap's value is
+// linear in its discount factors, V = sum_j c_j D_j: its coefficients, read once from the value's gradient at unit
+// factors, serve every evaluation and slope of the search.
 bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G, double K, double x, double& y,
                                                         unsigned long long max_iterations, double tolerance) const
 {
@@ -121,24 +123,31 @@ bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G,
     auto const&         P    = swap.dfs();
     size_t const        N    = P.size();
     conditional_factors D(G, P, x);
-    std::vector<double> a(N, 0.0), b(N, 0.0);
+    std::vector<double> c(N, 0.0);
+    swap.swap_value_aad(1.0, K, std::vector<double>(N, 1.0), c);
+    auto const value = [&](std::vector<double> const& factors) {
+        double v = 0.0;
+        for (size_t j = 0; j < N; ++j)
+            v += c[j] * factors[j];
+        return v;
+    };
     if (std::isnan(y))
         y = 0.0;
-    double const V0 = swap.value(K, D.at(y));
+    double const V0 = value(D.at(y));
 
+    // A = V''(h) / 2, B = V'(h), C = V(h).
     double const inverse = 1.0 / x;
     double const h       = inverse < 5.0 ? inverse : 5.0;
+    double       A = 0.0, B = 0.0;
     for (size_t j = 0; j < N; ++j)
     {
         double const E = std::exp(D.exponent(j, h));
-        a[j]           = 0.5 * (0.5 * D.delta(j)) * (0.5 * D.delta(j)) * E * P[j];
-        b[j]           = -0.5 * D.delta(j) * E * P[j];
+        A += c[j] * (0.5 * (0.5 * D.delta(j)) * (0.5 * D.delta(j)) * E * P[j]);
+        B += c[j] * (-0.5 * D.delta(j) * E * P[j]);
     }
-    double const A  = swap.value(K, a);
-    double const B  = swap.value(K, b);
-    double const C  = swap.value(K, D.at(h));
+    double const C  = value(D.at(h));
     double const y1 = h - 0.5 * (B / A + std::sqrt((B / A) * (B / A) - 4.0 * C / A));
-    double const V1 = swap.value(K, D.at(y1));
+    double const V1 = value(D.at(y1));
     double       V  = V0;
     if (std::abs(V0) > std::abs(V1))
     {
@@ -151,16 +160,14 @@ bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G,
     {
         if (std::abs(V / annuity) < tolerance)
             return true;
-        std::fill(a.begin(), a.end(), 0.0);
-        swap.swap_value_aad(1.0, K, D.factors(), a);
         double slope = 0.0;
         for (size_t j = 0; j < N; ++j)
-            slope -= 0.5 * D.delta(j) * a[j];
+            slope -= 0.5 * D.delta(j) * c[j] * D.factors()[j];
         double const step = V / slope;
         if (std::abs(step / y) < tolerance)
             return true;
         y -= step;
-        V = swap.value(K, D.at(y));
+        V = value(D.at(y));
     }
     return false;
 }
