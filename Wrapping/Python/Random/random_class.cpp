@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <mutex>
 
 #include "PythonCore/quviraPythonArgs.h"
 #include "PythonCore/quviraPythonErrors.h"
+#include "PythonCore/quviraPythonThreads.h"
 #include "PythonCore/quviraPythonUtil.h"
 #include "Random/random.h"
 #include "random_exports.h"
@@ -21,32 +21,25 @@ using draw_function    = void (quvira::random::*)(double*, size_t, size_t);
 PyTypeObject random_class = quvira::python::blank_type();
 
 // Draws run without the interpreter lock, so two Python threads may reach one generator at once: a lock
-// picked by the generator's address keeps them apart.
+// picked by the generator's address keeps them apart, held for a whole call so that each call's values
+// follow on from one another.
 std::mutex& lock_of(quvira::random const* generator)
 {
     static std::array<std::mutex, 64> locks;
     return locks[std::hash<quvira::random const*>{}(generator) % locks.size()];
 }
 
-// Runs `work` on the generator without the interpreter lock (taken back before any exception goes on).
-// The shared pointer is held meanwhile, so that another thread dropping the Python object cannot end it.
+// Runs `work` on the generator without the interpreter lock, holding the generator's lock. The shared
+// pointer is held meanwhile, so that another thread dropping the Python object cannot end it. The lock
+// is taken without the interpreter lock, so that a thread holding it can always take the interpreter
+// lock back.
 template <class Work>
-void without_interpreter_lock(generator_holder generator, Work&& work)
+void with_generator(generator_holder generator, Work&& work)
 {
-    std::exception_ptr error;
-    Py_BEGIN_ALLOW_THREADS
-    try
-    {
+    quvira::python::without_interpreter_lock([&] {
         std::lock_guard<std::mutex> const guard(lock_of(generator.get()));
         work(*generator);
-    }
-    catch (...)
-    {
-        error = std::current_exception();
-    }
-    Py_END_ALLOW_THREADS
-    if (error)
-        std::rethrow_exception(error);
+    });
 }
 
 // Long draws go in pieces of this many values with a look at pending signals between them, so that
@@ -90,17 +83,16 @@ PyObject* draw(PyObject* self, PyObject* arguments, char const* method, draw_fun
             return PyErr_Format(PyExc_ValueError, "%s(): size %zu exceeds the length %zu of the output list", method,
                                 size, n);
         std::copy_n(buffer.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        size_t done = 0;
-        do
-        {
-            size_t const count = std::min(draw_piece, size - done);
-            without_interpreter_lock(*generator, [&](quvira::random& g) {
-                (g.*function)(buffer.data() + done, count, done == 0 ? discard_count : 0);
-            });
-            done += count;
-            if (PyErr_CheckSignals() != 0)
-                return nullptr;
-        } while (done < size);
+        bool interrupted = false;
+        with_generator(*generator, [&](quvira::random& g) {
+            for (size_t done = 0; !interrupted && (done == 0 || done < size); done += draw_piece)
+            {
+                (g.*function)(buffer.data() + done, std::min(draw_piece, size - done), done == 0 ? discard_count : 0);
+                interrupted = quvira::python::signal_raised();
+            }
+        });
+        if (interrupted)
+            return nullptr;
         if (n > 0 && std::memcmp(buffer.data(), buffer.data() + n, n * sizeof(double)) != 0 && !PyErr_Occurred() &&
             !args.SetArray(0, buffer.data(), n))
             return nullptr;
@@ -126,7 +118,7 @@ PyObject* discard(PyObject* self, PyObject* arguments)
         size_t discard_count = 0;
         if (!args.GetValue(discard_count))
             return nullptr;
-        without_interpreter_lock(*generator, [&](quvira::random& g) { g.discard(discard_count); });
+        with_generator(*generator, [&](quvira::random& g) { g.discard(discard_count); });
         return PyErr_CheckSignals() != 0 ? nullptr : quviraPythonArgs::BuildNone();
     });
 }

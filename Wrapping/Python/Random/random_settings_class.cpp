@@ -6,6 +6,7 @@
 
 #include "PythonCore/quviraPythonArgs.h"
 #include "PythonCore/quviraPythonErrors.h"
+#include "PythonCore/quviraPythonThreads.h"
 #include "PythonCore/quviraPythonUtil.h"
 #include "Random/random_settings.h"
 #include "random_exports.h"
@@ -105,17 +106,30 @@ PyObject* to_text(PyObject* self)
 using writer = void (*)(std::string const&, settings_pointer const&);
 using reader = settings_pointer (*)(std::string const&);
 
+// The file name after the count check: false with the Python exception set. A NUL inside is refused,
+// as Python's own open() does, rather than cutting the name short.
+bool file_argument(quviraPythonArgs& args, Py_ssize_t count, char const* method, std::string& file)
+{
+    if (!args.CheckArgCount(count) || !args.GetValue(file))
+        return false;
+    if (file.find('\0') == std::string::npos)
+        return true;
+    PyErr_Format(PyExc_ValueError, "%s(): embedded null character in file_name", method);
+    return false;
+}
+
+// The files are read and written without the interpreter lock: other threads go on meanwhile.
 PyObject* write(PyObject* arguments, char const* method, writer function)
 {
     return guarded([&]() -> PyObject* {
         quviraPythonArgs args(arguments, method);
         std::string      file;
-        if (!args.CheckArgCount(2) || !args.GetValue(file))
+        if (!file_argument(args, 2, method, file))
             return nullptr;
         settings_pointer const settings = settings_argument(args, 1);
         if (!settings)
             return nullptr;
-        function(file, settings);
+        quvira::python::without_interpreter_lock([&] { function(file, settings); });
         return quviraPythonArgs::BuildNone();
     });
 }
@@ -125,12 +139,12 @@ PyObject* read(PyObject* arguments, char const* method, reader function)
     return guarded([&]() -> PyObject* {
         quviraPythonArgs args(arguments, method);
         std::string      file;
-        if (!args.CheckArgCount(1) || !args.GetValue(file))
+        if (!file_argument(args, 1, method, file))
             return nullptr;
         settings_pointer settings;
         try
         {
-            settings = function(file);
+            quvira::python::without_interpreter_lock([&] { settings = function(file); });
         }
         catch (nlohmann::json::exception const& e)
         {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,6 +104,42 @@ TEST_F(FileAccess, ReadFailuresNameThePath)
                           "cannot parse JSON file " + broken + ": [json.exception.parse_error.101]");
     std::ofstream(broken, std::ios::trunc).close();
     testing::expect_error([&] { access::read_json(broken, document); }, "read_json", broken);
+}
+
+// A device, a pipe with no writer or an oversized file would block, never end or exhaust the memory; a
+// path with a NUL inside would be cut short. Each is refused by both readers before any content is read.
+TEST_F(FileAccess, ReadsRefuseWhatIsNotABoundedRegularFile)
+{
+    std::string const pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string const large = path("large.bin");
+    std::ofstream(large).close();
+    fs::resize_file(large, access::largest_file + 1);  // sparse: no disk space taken
+    std::string const small = path("small.json");
+    std::ofstream(small) << "{}";
+    std::string const cut = small + std::string(1, '\0') + "tail";
+    struct refused_case
+    {
+        std::string path, fragment;
+    } const cases[] = {
+        {"/dev/zero", "not a regular file: /dev/zero"},
+        {pipe, "not a regular file: " + pipe},
+        {large, "file of " + std::to_string(access::largest_file + 1) + " bytes exceeds the limit of 256 MiB"},
+        {cut, "the path holds a NUL character after \"" + small + "\""},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.fragment);
+        nlohmann::ordered_json     document;
+        std::vector<unsigned char> bytes;
+        testing::expect_error([&] { access::read_json(c.path, document); }, "read_json", c.fragment);
+        testing::expect_error([&] { access::read_binary(c.path, bytes); }, "read_binary", c.fragment);
+    }
+    testing::expect_error([&] { access::write_binary(cut, {1}); }, "write_binary", "NUL character");
+    testing::expect_error([&] { access::write_json(cut, {}); }, "write_json", "NUL character");
+    std::ifstream in(small);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{}");  // the cut name was not written
+    EXPECT_EQ(file_count(), 3u);
 }
 
 TEST_F(FileAccess, WriteFailuresNameThePathAndLeaveNothingBehind)

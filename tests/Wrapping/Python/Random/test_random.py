@@ -114,6 +114,37 @@ class LongCallTest(unittest.TestCase):
             sys.setswitchinterval(interval)
         self.assertGreaterEqual(len(skips), 5)
 
+    def test_a_call_on_a_shared_generator_draws_one_run(self):
+        # A long call goes in pieces, yet its values follow on from one another: while one thread draws
+        # four pieces, another drawing single values from the same generator gets none in between. (Were
+        # the generator let go between pieces, the singles would slip in at some of the rounds.)
+        size = 4 << 18
+        for round in range(3):
+            g = generator(random_type.MERSENNE_TWISTER)
+            long_run, singles, done = [0.0] * size, [], threading.Event()
+
+            def draw_long():
+                g.uniforms(long_run, size, 0)
+                done.set()
+
+            def draw_singles():
+                while not done.is_set():
+                    one = [0.0]
+                    g.uniforms(one, 1, 0)
+                    singles.append(one[0])
+
+            threads = [threading.Thread(target=draw_singles), threading.Thread(target=draw_long)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+            sequence = [0.0] * (size + len(singles))
+            generator(random_type.MERSENNE_TWISTER).uniforms(sequence, len(sequence), 0)
+            start = sequence.index(long_run[0])
+            # Compared as booleans: a failed comparison of million-element lists would print them.
+            self.assertTrue(sequence[start:start + size] == long_run, f"round {round}")
+            self.assertTrue(sequence[:start] + sequence[start + size:] == singles, f"round {round}")
+
     def test_signal_interrupts_draws_and_skips(self):
         def interrupt(signum, frame):
             raise KeyboardInterrupt

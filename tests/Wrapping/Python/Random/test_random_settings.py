@@ -62,6 +62,10 @@ class PersistenceTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.folder.name, name)
 
+    def write_text(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+
     def test_json_and_binary_round_trips(self):
         for write, read, name in ((randomSettings.write_to_json, randomSettings.read_from_json, "s.json"),
                                   (randomSettings.write_to_binary, randomSettings.read_from_binary, "s.bin")):
@@ -95,6 +99,28 @@ class PersistenceTest(unittest.TestCase):
             f.write(b"\x01\x02")
         with self.assertRaises(ValueError):
             randomSettings.read_from_binary(self.path("short.bin"))
+
+    def test_refused_files_and_records(self):
+        # What is not a bounded regular file is refused before it is read (a device or a pipe would never
+        # end); a NUL would cut the name short.
+        os.mkfifo(self.path("pipe"))
+        with open(self.path("large.bin"), "wb") as f:
+            f.truncate((256 << 20) + 1)  # sparse
+        read_json, read_binary = randomSettings.read_from_json, randomSettings.read_from_binary
+        cases = [
+            (read_json, "/dev/zero", OSError, "read_json: not a regular file: /dev/zero$"),
+            (read_binary, "/dev/zero", OSError, "read_binary: not a regular file: /dev/zero$"),
+            (read_json, self.path("pipe"), OSError, "not a regular file: .*pipe"),
+            (read_binary, self.path("large.bin"), OSError, "268435457 bytes exceeds the limit of 256 MiB"),
+            (read_json, self.path("s.json") + "\0x", ValueError, "embedded null character in file_name"),
+            (lambda p: randomSettings.write_to_binary(p, self.settings), self.path("s.bin") + "\0x", ValueError,
+             "embedded null character in file_name"),
+        ]
+        for call, path, error, message in cases:
+            with self.subTest(path=path):
+                with self.assertRaisesRegex(error, message):
+                    call(path)
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["large.bin", "pipe"])
 
     def test_statics_check_their_arguments(self):
         g = random.random_generator_factory(random_type.SOBOL, self.settings)
