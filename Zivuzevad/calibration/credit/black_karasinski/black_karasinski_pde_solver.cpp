@@ -155,39 +155,53 @@ double black_karasinski_pde_solver::survival_probability(size_t i, bool reset)
                             "update(model) and update_states must run before pricing");
     size_t const k      = level_indices_[i];
     auto&        result = *result_;
+    // Kept state prices at level date k' <= k stand for every step before k'. Backward, the answer is then their
+    // sum against the values stepped back to k' (the same number to rounding, the forward steps being the backward
+    // ones transposed); only from ones, so that values given to initial_result are stepped to the start.
+    bool const   kept  = kept_level_ != none && level_indices_[kept_level_] <= k && (reset || !backward_);
+    size_t const first = kept ? level_indices_[kept_level_] : 0;
     if (backward_)
     {
         if (reset)
             result.fill(1.0);
-        for (size_t j = k; j >= 1; --j)
-            step_interval(j, result);
-        return result[size_ / 2];
+        for (size_t j = k; j > first; --j)
+            step_interval(j, result, false);
+        if (!kept)
+            return result[size_ / 2];
+        double sum = 0.0;
+        for (size_t j = 0; j < size_; ++j)
+            sum += kept_prices_[j] * result[j];
+        return sum;
     }
-    size_t first = 0;
-    if (kept_level_ != none && level_indices_[kept_level_] <= k)
-    {
-        first = level_indices_[kept_level_];
+    if (kept)
         std::copy(kept_prices_.begin(), kept_prices_.end(), result.begin());
-    }
     else
-    {
-        result.fill(0.0);
-        result[size_ / 2] = 1.0;
-    }
+        start_from_unit_mass(result);
     for (size_t j = first + 1; j <= k; ++j)
-        step_interval(j, result);
+        step_interval(j, result, true);
     double sum = 0.0;
     for (double const v : result)
         sum += v;
     return sum;
 }
 
+void black_karasinski_pde_solver::start_from_unit_mass(vector<double>& prices) const
+{
+    prices.fill(0.0);
+    prices[size_ / 2] = 1.0;
+}
+
 void black_karasinski_pde_solver::keep_state_prices(size_t i)
 {
-    if (backward_)
-        details::check_fail("keep_state_prices", file, __LINE__, "state prices are kept in forward mode only");
-    survival_probability(i, true);
-    std::copy(result_->begin(), result_->end(), kept_prices_.begin());
+    survival_probability(i, true);  // checks i and the set-up
+    size_t const k     = level_indices_[i];
+    size_t       first = 0;
+    if (kept_level_ != none && level_indices_[kept_level_] <= k)
+        first = level_indices_[kept_level_];
+    else
+        start_from_unit_mass(kept_prices_);
+    for (size_t j = first + 1; j <= k; ++j)
+        step_interval(j, kept_prices_, true);
     kept_level_ = i;
 }
 

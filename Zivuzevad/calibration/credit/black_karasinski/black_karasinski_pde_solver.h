@@ -53,13 +53,15 @@ public:
     void update(std::vector<double> const& adjustments);
 
     // The survival probability from the valuation date to level date i. Backward: from ones (or, without `reset`,
-    // from the values in result()), read at y = 0. Forward: state prices from a unit mass at y = 0 (or from those
-    // kept by keep_state_prices at a level date up to i), summed. A level that is not finite fails, naming it.
+    // from the values in result()), read at y = 0. Forward: state prices from a unit mass at y = 0, summed. With
+    // state prices kept at a level date up to i (and, backward, `reset`), only the intervals after that date are
+    // stepped: forward from the kept prices, backward to that date and summed against them (result() then holds the
+    // values at that date). A level that is not finite fails, naming it.
     double survival_probability(size_t i, bool reset);
 
-    // Forward mode only: the state prices at level date i become the start of later survival_probability(j) with
-    // j >= i, so that each steps only the intervals after date i (they are stepped from those kept before, when
-    // there are). The caller keeps the levels in force before date i unchanged meanwhile; update(model),
+    // The state prices at level date i (stepped forward with the transposed steps, from those kept before when they
+    // lie before i) are kept for later survival_probability(j) with j >= i, so that each steps only the intervals
+    // after date i. The caller keeps the levels in force before date i unchanged meanwhile; update(model),
     // update_states and a change of adjustments drop them.
     void keep_state_prices(size_t i);
 
@@ -75,8 +77,9 @@ public:
 private:
     double adjustment(size_t i) const;
     double level(size_t i) const;
-    void   step_interval(size_t i, vector<double>& values);
-    void   build_step(size_t i);
+    void   step_interval(size_t i, vector<double>& values, bool forward);
+    void   build_step(size_t i, bool transposed);
+    void   start_from_unit_mass(vector<double>& prices) const;
 
     parameter_black_karasinski const* parameter_;
     std::vector<double>*              levels_;

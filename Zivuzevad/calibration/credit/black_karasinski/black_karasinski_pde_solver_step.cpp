@@ -52,7 +52,7 @@ void solve_factored(double* u, size_t n, double const* multipliers, double const
 // u''' and u'''' (Spotz and Carey's high-order compact scheme), which lands on neighbouring values of u' (the matrix A)
 // and of u. A row where A or M = A - gamma B would lose positivity (a cell Peclet number near 1) falls back to central
 // differences, upwinded where needed. The end rows discount and drift inward only.
-void black_karasinski_pde_solver::build_step(size_t i)
+void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
 {
     size_t const n     = size_;
     double const theta = level(i - 1);
@@ -68,25 +68,27 @@ void black_karasinski_pde_solver::build_step(size_t i)
     double const R = dt * std::exp(theta) * 0.5 * (std::exp(D0 * shift) + std::exp(D1 * shift));
 
     double const h = spacing_, h2 = h * h, w = h2 / 12.0;
+    double const per_a = 1.0 / a, per_h = 1.0 / h, per_h2 = 1.0 / h2;
     double *     al = a_lower_.data(), *ad = a_diagonal_.data(), *au = a_upper_.data();
     double *     ml = lower_.data(), *md = diagonal_.data(), *mu = upper_.data();
     for (size_t j = 1; j + 1 < n; ++j)
     {
         double const p = b * states_[j], r = R * exp_states_[j];
-        double const k2 = a - w * (r - 2.0 * b - p * p / a);
-        double const k1 = p - w * (2.0 * r - p * b / a + p * r / a);
-        double const k0 = -r * (1.0 + w * (1.0 + p / a));
-        double const tilt = p * h / (24.0 * a);
+        double const q  = p * per_a;
+        double const k2 = a - w * (r - 2.0 * b - p * q);
+        double const k1 = p - w * (2.0 * r - q * b + q * r);
+        double const k0 = -r * (1.0 + w * (1.0 + q));
+        double const tilt = q * h / 24.0;
         al[j] = 1.0 / 12.0 - tilt;
         ad[j] = 10.0 / 12.0;
         au[j] = 1.0 / 12.0 + tilt;
-        double bl = k2 / h2 - 0.5 * k1 / h, bu = k2 / h2 + 0.5 * k1 / h;
+        double bl = k2 * per_h2 - 0.5 * k1 * per_h, bu = k2 * per_h2 + 0.5 * k1 * per_h;
         if (!(al[j] >= 0.0 && au[j] >= 0.0 && bl >= 0.0 && bu >= 0.0 && std::isfinite(k2 + k1 + k0)))
         {
             al[j] = au[j] = 0.0;
             ad[j]         = 1.0;
-            bl            = a / h2 + std::max(-p, 0.0) / h;
-            bu            = a / h2 + std::max(p, 0.0) / h;
+            bl            = a * per_h2 + std::max(-p, 0.0) * per_h;
+            bu            = a * per_h2 + std::max(p, 0.0) * per_h;
             ml[j]         = -gamma * bl;
             mu[j]         = -gamma * bu;
             md[j]         = 1.0 + gamma * (bl + bu + r);
@@ -94,17 +96,17 @@ void black_karasinski_pde_solver::build_step(size_t i)
         }
         ml[j] = al[j] - gamma * bl;
         mu[j] = au[j] - gamma * bu;
-        md[j] = ad[j] - gamma * (-2.0 * k2 / h2 + k0);
+        md[j] = ad[j] - gamma * (-2.0 * k2 * per_h2 + k0);
     }
     for (size_t const j : {size_t{0}, n - 1})
     {
-        double const inward = j == 0 ? std::max(b * states_[j], 0.0) / h : std::max(-b * states_[j], 0.0) / h;
+        double const inward = std::max(j == 0 ? b * states_[j] : -b * states_[j], 0.0) * per_h;
         al[j] = au[j] = ml[j] = mu[j] = 0.0;
         ad[j]                         = 1.0;
         (j == 0 ? mu[j] : ml[j])      = -gamma * inward;
         md[j]                         = 1.0 + gamma * (inward + R * exp_states_[j]);
     }
-    if (!backward_)
+    if (transposed)
     {
         transpose_rows(al, au, n);
         transpose_rows(ml, mu, n);
@@ -121,18 +123,18 @@ void black_karasinski_pde_solver::build_step(size_t i)
     }
 }
 
-// Both stages of the scheme with one factorisation: u* = M^-1 A u, then u = M^-1 A (w u* + (1 - w) u); forward,
-// the transpose of that map.
-void black_karasinski_pde_solver::step_interval(size_t i, vector<double>& values)
+// Both stages of the scheme with one factorisation: u* = M^-1 A u, then u = M^-1 A (w u* + (1 - w) u); forward
+// (state prices), the transpose of that map.
+void black_karasinski_pde_solver::step_interval(size_t i, vector<double>& values, bool forward)
 {
-    build_step(i);
+    build_step(i, forward);
     size_t const n     = size_;
     double*      u     = values.data();
     auto const   stage = [&] {
-        if (backward_)
+        if (!forward)
             multiply_rows(a_lower_.data(), a_diagonal_.data(), a_upper_.data(), u, n);
         solve_factored(u, n, multipliers_.data(), inverse_pivots_.data(), upper_.data());
-        if (!backward_)
+        if (forward)
             multiply_rows(a_lower_.data(), a_diagonal_.data(), a_upper_.data(), u, n);
     };
     std::copy(u, u + n, previous_result_.begin());

@@ -147,8 +147,8 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
         widest = std::max(widest, state_standard_deviation(model, dates[i]));
     if (i0 < N)
         solver.update_states(widest);
-    // Forward state prices carry from one level date to the next unless the adjustments change with the date.
-    bool const   keep            = !settings.backward() && !ir_model;
+    // State prices carry from one level date to the next unless the adjustments change with the date.
+    bool const   keep            = !ir_model;
     double       previous_target = 1.0;
     double       root            = std::numeric_limits<double>::quiet_NaN();
     for (size_t i = i0; i < N; ++i)

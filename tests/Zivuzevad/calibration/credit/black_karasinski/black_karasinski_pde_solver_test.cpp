@@ -138,6 +138,26 @@ TEST(black_karasinski_pde_solver, levels_adjustments_and_storage)
     EXPECT_EQ(s.solver.result().data(), values.data());
 }
 
+// State prices kept at a level date serve later dates in both modes: the same answers to rounding as a full solve,
+// also after a level past the kept date changes; a date before the kept one is priced from the start.
+TEST(black_karasinski_pde_solver, kept_state_prices_give_what_a_full_solve_gives)
+{
+    for (bool const backward : {true, false})
+    {
+        priced_solver kept(0.5, 1.0, levels, backward), full(0.5, 1.0, levels, backward);
+        kept.solver.keep_state_prices(2);
+        for (double const shift : {0.0, 0.7})
+        {
+            kept.levels[3] = full.levels[3] = levels[3] + shift;
+            for (size_t i = 1; i < levels.size(); ++i)
+                EXPECT_NEAR(kept(i), full(i), 1e-14) << (backward ? "backward" : "forward") << " date " << i;
+        }
+        kept.solver.update(std::vector<double>(kept.solver.time_grid().size(), 0.01));  // drops them
+        full.solver.update(std::vector<double>(full.solver.time_grid().size(), 0.01));
+        EXPECT_EQ(kept(4), full(4));
+    }
+}
+
 // Every input the solver cannot price from is refused, naming the function and what is wrong.
 TEST(black_karasinski_pde_solver, refuses_what_it_cannot_price)
 {
@@ -177,7 +197,6 @@ TEST(black_karasinski_pde_solver, refuses_what_it_cannot_price)
              s(3);
          },
          "survival_probability", "level 2"},
-        {[&] { s.solver.keep_state_prices(1); }, "keep_state_prices", "forward mode only"},
     };
     for (auto const& c : cases)
         testing::expect_refused(c.action, c.function, c.words);
