@@ -112,9 +112,10 @@ TEST(hartman_watson_distribution_cheyette_density, deep_in_the_money_mixture_is_
     }
 }
 
+// Total variances from a short expiry at a small skew (0.001) to a long one at a large skew (1).
 TEST(hartman_watson_distribution_cheyette_density, weights_moments_and_direct_sampling)
 {
-    for (double V : {0.01, 0.25, 1.0})
+    for (double V : {0.001, 0.01, 0.25, 1.0})
     {
         SCOPED_TRACE(V);
         mixture const m(V);
