@@ -27,12 +27,20 @@ cmake -S . -B "$release" "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Releas
 cmake --build "$release" --parallel "$ziv_jobs"
 ctest --test-dir "$release" --output-on-failure --parallel "$ziv_jobs" "$@"
 
-echo "installing into $prefix and building examples/consumer against it"
+# The library alone configures without GoogleTest and Google Benchmark.
+cmake -S . -B build/library-only "${ziv_configure_options[@]}" -DCMAKE_BUILD_TYPE=Release -DZIV_BUILD_TESTS=OFF \
+  -DZIV_BUILD_BENCHMARKS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+
+echo "installing into $prefix and building examples/consumer (the quick start) against it"
 rm -rf "$prefix" build/consumer
 cmake --install "$release" >/dev/null
 cmake -S examples/consumer -B build/consumer "${ziv_configure_options[@]}" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build build/consumer
 build/consumer/consumer build/consumer
+for program in fit_one_factor simulate_eur_usd cms_spread_option; do
+  echo "-- $program"
+  "build/consumer/$program"
+done
 if [ -f "$release/python-interpreter" ]; then
   python=$(cat "$release/python-interpreter")
   site=$(dirname "$(find "$prefix" -type d -name quviramodules | head -n 1)")

@@ -14,7 +14,8 @@ template <class Engine>
 class pseudo_random final : public random
 {
 public:
-    explicit pseudo_random(Engine engine) : engine_(std::move(engine)) {}
+    // By rvalue reference: the engines are 64-byte aligned, and GCC notes a changed ABI for passing such values.
+    explicit pseudo_random(Engine&& engine) : engine_(std::move(engine)) {}
 
     void uniforms(double* output, size_t size, size_t discard_count) override
     {

@@ -119,7 +119,7 @@ TEST(linear_jump, EqualsSteppingForWell44497a)
 // (seed 7), recorded once from stepping (tens of seconds, too long for a test).
 TEST(linear_jump, FarSkipMatchesRecordedStepping)
 {
-    auto first = [](auto generator) {
+    auto first = [](auto&& generator) {
         generator.jump(1000000007);
         std::array<uint32_t, 4> out{};
         std::vector<double> const u = uniforms_of(generator, 4);
