@@ -39,6 +39,15 @@ public:
                 std::shared_ptr<time_grid const> const& grid, std::vector<size_t> const& node_indices,
                 std::vector<std::shared_ptr<space_grid const>> const& space_grids, std::vector<size_t> const& sizes,
                 std::vector<bool> const& flags, pde_scheme_type type, bool flag, matrix<double> const& correlation);
+    // The diffusions and the node indices are held by reference: temporaries would dangle, so they do not compile.
+    pde_manager(std::vector<std::shared_ptr<diffusion const>>&&, std::shared_ptr<time_grid const> const&,
+                std::vector<size_t> const&, std::vector<std::shared_ptr<space_grid const>> const&,
+                std::vector<size_t> const&, std::vector<bool> const&, pde_scheme_type, bool,
+                matrix<double> const&) = delete;
+    pde_manager(std::vector<std::shared_ptr<diffusion const>> const&, std::shared_ptr<time_grid const> const&,
+                std::vector<size_t>&&, std::vector<std::shared_ptr<space_grid const>> const&,
+                std::vector<size_t> const&, std::vector<bool> const&, pde_scheme_type, bool,
+                matrix<double> const&) = delete;
     ~pde_manager();
     pde_manager(pde_manager const&)            = delete;
     pde_manager& operator=(pde_manager const&) = delete;

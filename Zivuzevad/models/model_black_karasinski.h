@@ -37,6 +37,9 @@ public:
     // level, fewer than one quadrature point or a time step under one day.
     model_black_karasinski(parameter_black_karasinski const& parameter, datetime const& valuation_date,
                            std::vector<datetime> const& dates, bool flag);
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    model_black_karasinski(parameter_black_karasinski&&, datetime const&, std::vector<datetime> const&, bool) = delete;
+    model_black_karasinski(parameter_black_karasinski const&, datetime const&, std::vector<datetime>&&, bool) = delete;
     model_black_karasinski(model_black_karasinski const&)            = delete;
     model_black_karasinski& operator=(model_black_karasinski const&) = delete;
     ~model_black_karasinski() override;

@@ -44,6 +44,9 @@ public:
     // increasing from the valuation date on.
     model_extended_cir(parameter_extended_cir const& parameter, datetime const& valuation_date,
                        std::vector<datetime> const& dates, bool valuation_date_only);
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    model_extended_cir(parameter_extended_cir&&, datetime const&, std::vector<datetime> const&, bool) = delete;
+    model_extended_cir(parameter_extended_cir const&, datetime const&, std::vector<datetime>&&, bool) = delete;
     ~model_extended_cir() override;
 
     parameter_extended_cir const& parameter() const { return *parameter_; }

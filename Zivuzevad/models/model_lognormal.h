@@ -31,6 +31,9 @@ public:
     // at least one volatility date.
     model_lognormal(parameter_lognormal const& parameter, datetime const& valuation_date,
                     std::vector<datetime> const& dates);
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    model_lognormal(parameter_lognormal&&, datetime const&, std::vector<datetime> const&) = delete;
+    model_lognormal(parameter_lognormal const&, datetime const&, std::vector<datetime>&&) = delete;
 
     size_t number_of_states() const { return 1; }
     size_t number_of_factors() const;

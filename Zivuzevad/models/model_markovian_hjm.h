@@ -39,6 +39,9 @@ public:
     model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
                         std::vector<datetime> const& simulation_dates, bool covariance_on_model_dates,
                         std::vector<datetime> const& extra_dates);
+    // The parameter set is held by address: a temporary would dangle, so it does not compile.
+    model_markovian_hjm(parameter_markovian_hjm&&, datetime const&, std::vector<datetime> const&, bool,
+                        std::vector<datetime> const&) = delete;
     model_markovian_hjm(model_markovian_hjm const&)            = delete;
     model_markovian_hjm& operator=(model_markovian_hjm const&) = delete;
     ~model_markovian_hjm() override;

@@ -172,7 +172,8 @@ TEST(black_karasinski_pde_solver, refuses_what_it_cannot_price)
     priced_solver                s(0.1, 0.5, levels, true);
     priced_solver                forward(0.1, 0.5, levels, false);
     vector<double>               wrong(100);
-    model_black_karasinski const other(parameter, valuation, years({0, 1, 2}), true);
+    std::vector<datetime> const  other_dates = years({0, 1, 2});
+    model_black_karasinski const other(parameter, valuation, other_dates, true);
     struct refusal
     {
         std::function<void()> action;
