@@ -11,6 +11,7 @@
 #include "Random/random_settings.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/common/quanto_shift_check.h"
 #include "Zivuzevad/common/random_manager.h"
 #include "Zivuzevad/common/states_variables.h"
 #include "Zivuzevad/diffusion/common/diffusion.h"
@@ -85,6 +86,7 @@ simulation_manager::simulation_manager(std::vector<std::shared_ptr<diffusion con
                                                  "model's by ", difference, "; simulated prices are then no martingales"),
                               false);
         }
+    warn_missing_quanto_shifts(diffusions_, change_of_measures_, correlation, factor_offsets_, dates_.size());
 
     random_manager_ = std::make_unique<random_manager>(config);
     random_settings const& settings = *config->settings();

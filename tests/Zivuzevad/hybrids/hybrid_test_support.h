@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/logger.h"
+#include "support/captured_log.h"
 #include "Util/datetime.h"
 #include "Util/day_count_convention.h"
 #include "Vectorization/matrix.h"
@@ -94,11 +95,5 @@ inline std::vector<double> forward_variances(parameter_markovian_hjm const& para
     return out;
 }
 
-// Collects the lines written to the logger while alive.
-struct captured_log
-{
-    std::vector<std::string> lines;
-    logger::sink_type        previous = logger::set_sink([this](std::string const& l) { lines.push_back(l); });
-    ~captured_log() { logger::set_sink(previous); }
-};
+using quvira::captured_log;
 }  // namespace quvira::hybrid_test
