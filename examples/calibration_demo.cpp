@@ -22,8 +22,25 @@ using namespace quvira;
 
 namespace
 {
-// Fits `factors` factors to the strip with the debug table on (the logger's lines go to `out` meanwhile), and
-// writes the fitted parameter set next to the system's temporary files.
+// One line per row: the date the row governs up to, then its entries times `scale`.
+void print_rows(std::ostream& out, char const* what, std::vector<datetime> const& dates, matrix<double> const& rows,
+                double scale)
+{
+    for (size_t r = 0; r < rows.rows(); ++r)
+    {
+        out << "  " << what << " up to " << dates[r].to_string() << ":";
+        for (size_t k = 0; k < rows.columns(); ++k)
+        {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, " %.4g", scale * rows(r, k));
+            out << entry;
+        }
+        out << "\n";
+    }
+}
+
+// Fits `factors` factors to the strip with the debug table on (the logger's lines go to `out` meanwhile), prints
+// the fitted parameters and writes them next to the system's temporary files.
 void fit(calibration_ir_hjm const& calibration, std::shared_ptr<ir_volatility_surface const> const& surface,
          size_t factors, bool analytic, std::ostream& out)
 {
@@ -48,6 +65,8 @@ void fit(calibration_ir_hjm const& calibration, std::shared_ptr<ir_volatility_su
     std::snprintf(line, sizeof line, "%zu-factor fit (%s) in %.1f ms; parameters written to %s\n", factors,
                   analytic ? "analytic Jacobian" : "differenced Jacobian", ms, file.c_str());
     out << line;
+    print_rows(out, "mean reversion", fitted->decays_dates(), fitted->decays(), 1.0);
+    print_rows(out, "volatility (bp)", fitted->volatilities_dates(), fitted->volatilities(), 1e4);
 }
 }  // namespace
 

@@ -63,7 +63,7 @@ void run_cheyette_calibration_demo(std::string const& data, std::ostream& out)
                                                               fitted->parameters()->volatilities_dates(), true, false);
     out << "Cheyette calibration: one factor with skew, swaptions into " << configuration->coterminal().to_string()
         << " at two strikes each\n";
-    out << " expiry | strike | market (bp) | model (bp) | diff (bp) | volatility | skew\n";
+    out << " expiry | strike | market (bp) | model (bp) | diff (bp) | volatility (bp) | skew\n";
     char row[128];
     for (size_t i = 0; i < targets.size(); ++i)
     {
@@ -73,16 +73,16 @@ void run_cheyette_calibration_demo(std::string const& data, std::ostream& out)
         for (size_t j = 0; j < strikes.size(); ++j)
         {
             double const m = targets[i]->swaptions()->swap()->implied_volatility(surface, strikes[j]);
-            std::snprintf(row, sizeof row, " %6s | %5.2f%% | %11.2f | %10.2f | %9.4f | %10.5f | %5.3f\n",
+            std::snprintf(row, sizeof row, " %6s | %5.2f%% | %11.2f | %10.2f | %9.4f | %15.2f | %5.3f\n",
                           configuration->expiries()[i].to_string().c_str(), 100.0 * strikes[j], 1e4 * m,
-                          1e4 * model_vols[j], 1e4 * (m - model_vols[j]), fitted->parameters()->volatilities()(i, 0),
+                          1e4 * model_vols[j], 1e4 * (m - model_vols[j]), 1e4 * fitted->parameters()->volatilities()(i, 0),
                           fitted->skew_parameter()(i, 0));
             out << row;
         }
     }
     auto const path = (std::filesystem::temp_directory_path() / "cheyette_fitted.json").string();
     parameter_cheyette::write_to_json(path, fitted);
-    std::snprintf(row, sizeof row, "decay %.5f; fitted in %.0f ms; parameters written to %s\n",
+    std::snprintf(row, sizeof row, "mean reversion (decay) %.5f; fitted in %.0f ms; parameters written to %s\n",
                   fitted->parameters()->decays()(0, 0), ms, path.c_str());
     out << row;
 }

@@ -55,7 +55,7 @@ void run_spread_option_demo(std::string const& data, std::ostream& out)
     auto const     curve = std::make_shared<flat_discount_curve const>(valuation, 0.03,
                                                                    std::make_shared<day_count_convention const>());
     out << "CMS 10Y - 2Y spread options at the money, normal volatilities (bp), flat 3% curve\n";
-    out << " model      | expiry | analytic | Monte Carlo (2 x 10^5 draws) \n";
+    out << " model      | expiry | analytic | Monte Carlo (2 x 10^5 draws) +- one standard error\n";
     for (char const* file : {"hjm_one_factor.json", "parameter_markovian_hjm.json"})
     {
         std::shared_ptr<parameter_markovian_hjm const> const parameter =
