@@ -110,6 +110,7 @@ void model_extended_cir::initialize()
     affine_constants_.reserve(J);
     for (datetime const& d : dates)
         affine_constants_.push_back(compensator(d));
+    add_trapezoid_corrections(affine_constants_);
     variance_integrals_.resize(J, F);
     fill_variance_integrals(dates, variance_integrals_);
 

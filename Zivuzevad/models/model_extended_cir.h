@@ -27,8 +27,9 @@ class parameter_extended_cir;
 //
 // Curve repricing. With A, B the affine coefficients of exp(A - B y) for the undiscounted square-root
 // factors and s0 the levels at the valuation date, the discounting row carries the trapezoid of sum x
-// plus the compensator C(d_j) = A(0, d_j) - sum_f B_f(0, d_j) s0_f + sum_f integral_0^d_j s_f du, so
-// that E[exp(-I(d_j))] = 1 (up to the trapezoid and the moment-matched step), and
+// plus the compensator C(d_j) = A(0, d_j) - sum_f B_f(0, d_j) s0_f + sum_f integral_0^d_j s_f du plus,
+// along the mean path of x (which moves when the levels change), its integral less its trapezoid, so
+// that E[exp(-I(d_j))] = 1 up to the trapezoid's convexity error, and exactly as sigma -> 0; and
 //   conditional_price = A(t, T) - A(0, T) + A(0, t) - sum_f B_f(t, T) (x_f + s_f(t))
 //                       + sum_f (B_f(0, T) - B_f(0, t)) s0_f,
 // the log of the bond price from t to T given the state, relative to the initial curve.
@@ -58,8 +59,8 @@ public:
 
     // One step from dates[step - 1] to dates[step]: `previous` receives a copy of `current`; each
     // factor moves by a squared Gaussian with the mean and variance of the exact non-central chi-square
-    // transition; I gains the trapezoid of each factor's x and the step's compensator. The change of
-    // measure is not read.
+    // transition (over a step that spans several parameter rows, its exact mean); I gains the trapezoid
+    // of each factor's x and the step's compensator. The change of measure is not read.
     void propagate(change_of_measure const& measure_change, size_t step, matrix<double> const& normals,
                    matrix<double>& previous, matrix<double>& current) const;
 
@@ -99,6 +100,11 @@ private:
     double affine_coefficients(datetime const& t, datetime const& T, vector<double>& B) const;
     // The compensator C(date) of the discounting row.
     double compensator(datetime const& date) const;
+    // Adds to each compensator the error, summed over the steps up to its date, of the trapezoid of x
+    // along the mean path; zero while the levels stay constant.
+    void add_trapezoid_corrections(std::vector<double>& compensators) const;
+    // The mean of y_f at m_end from y_f = 0 at m_start, over the model intervals between them.
+    double mean_from_zero(size_t start, size_t end, size_t f) const;
 
     parameter_extended_cir const* parameter_;
     datetime                      valuation_date_;

@@ -51,7 +51,8 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
     {
         double const  c  = 0.25 * D1[f] * V[f];
         double const  q  = D1[f] / D0[f] / c;
-        double const  d  = degrees_of_freedom(i1, f);
+        // Over several parameter rows the step's law keeps the exact mean e y0 + c d.
+        double const  d  = i1 == i0 + 1 ? degrees_of_freedom(i1, f) : mean_from_zero(i0, i1, f) / c;
         double const* z  = normals.data() + f * paths;
         double const* x0 = previous.data() + f * paths;
         double*       x  = current.data() + f * paths;

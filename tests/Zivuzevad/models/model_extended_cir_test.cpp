@@ -211,6 +211,100 @@ TEST(model_extended_cir_step, discounting_reprices_the_curve)
     }
 }
 
+// Mean and standard error of antithetic pair means.
+struct pair_estimate
+{
+    double sum = 0.0, squares = 0.0;
+    size_t count = 0;
+    void   add(double a, double b)
+    {
+        double const v = 0.5 * (a + b);
+        sum += v;
+        squares += v * v;
+        ++count;
+    }
+    double mean() const { return sum / double(count); }
+    double error() const { return std::sqrt(std::max(0.0, squares / double(count) - mean() * mean()) / double(count)); }
+};
+
+// Levels that move over time, also inside a step, with speeds 0.2 to 1.5 and one or two factors, on
+// quarterly steps to ten years, with antithetic normals. E[exp(-I)] = 1 at every year (to 1e-10 without
+// volatility), and at 3 years, after a change of level, exp(-I(3) + conditional price(3, 7)) has the
+// mean of exp(-I(7)), path by path.
+TEST(model_extended_cir_step, discounting_reprices_the_curve_when_the_levels_move)
+{
+    struct shift_path
+    {
+        char const*                      name;
+        std::vector<double>              kappa;
+        std::vector<std::vector<double>> levels;  // row r holds up to days[r], the last one beyond
+        std::vector<double>              days;
+    };
+    std::vector<shift_path> const paths_of_levels{
+        {"constant", {0.5}, {{0.03}}, {0}},
+        {"rising at 2 years", {0.5}, {{0.03}, {0.05}}, {730, 3650}},
+        {"falling at 2 years", {0.5}, {{0.05}, {0.01}}, {730, 3650}},
+        {"changing inside steps", {1.5}, {{0.02}, {0.05}, {0.03}}, {770, 1836, 3650}},
+        {"two factors, one rising, one falling", {0.2, 1.0}, {{0.01, 0.04}, {0.03, 0.02}}, {1000, 3650}},
+    };
+    std::vector<datetime> const dates = every(365.0 / 4, 40);
+    size_t const                t = 12, T = 28, half = 4000;
+    for (double sigma : {1e-9, 0.1})
+        for (shift_path const& row : paths_of_levels)
+        {
+            size_t const          F = row.kappa.size();
+            std::vector<datetime> shift_dates;
+            for (double d : row.days)
+                shift_dates.push_back(at_days(d));
+            matrix<double> correlation(F, F), levels(row.levels.size(), F);
+            for (size_t f = 0; f < F; ++f)
+                correlation(f, f) = 1.0;
+            for (size_t r = 0; r < row.levels.size(); ++r)
+                for (size_t f = 0; f < F; ++f)
+                    levels(r, f) = row.levels[r][f];
+            parameter_extended_cir const p(hjm_test::rows_of(row.kappa, 1),
+                                           hjm_test::rows_of(std::vector<double>(F, sigma), 1), levels, correlation,
+                                           {valuation}, {valuation}, shift_dates,
+                                           std::make_shared<day_count_convention const>());
+            model_extended_cir const         model(p, valuation, dates, false);
+            std::mt19937_64                  engine(7);
+            std::normal_distribution<double> normal;
+            matrix<double>                   current(F + 1, 2 * half), previous, normals(F, 2 * half);
+            vector<double>                   price(2 * half), priced_at_t(2 * half);
+            double const tolerance = sigma < 1e-6 ? 1e-10 : 0.0, sigmas = sigma < 1e-6 ? 0.0 : 3.0;
+            for (size_t k = 1; k <= T + 12; ++k)
+            {
+                for (size_t f = 0; f < F; ++f)
+                    for (size_t q = 0; q < half; ++q)
+                        normals(f, half + q) = -(normals(f, q) = normal(engine));
+                model.propagate(change_of_measure(), k, normals, previous, current);
+                double const* I = current.data() + F * 2 * half;
+                if (k == t)
+                {
+                    model.conditional_price(current, dates[t], dates[T], price);
+                    for (size_t q = 0; q < 2 * half; ++q)
+                        priced_at_t[q] = std::exp(-I[q] + price[q]);
+                }
+                if (k == T)
+                {
+                    pair_estimate difference;
+                    for (size_t q = 0; q < half; ++q)
+                        difference.add(std::exp(-I[q]) - priced_at_t[q],
+                                       std::exp(-I[half + q]) - priced_at_t[half + q]);
+                    EXPECT_NEAR(difference.mean(), 0.0, sigmas * difference.error() + tolerance)
+                        << row.name << ", sigma " << sigma << ", conditional price";
+                }
+                if (k % 4 != 0)
+                    continue;
+                pair_estimate discount;
+                for (size_t q = 0; q < half; ++q)
+                    discount.add(std::exp(-I[q]), std::exp(-I[half + q]));
+                EXPECT_NEAR(discount.mean(), 1.0, sigmas * discount.error() + tolerance)
+                    << row.name << ", sigma " << sigma << ", year " << k / 4 << ", error " << discount.error();
+            }
+        }
+}
+
 TEST(model_extended_cir_structure, refusals)
 {
     auto const expect_refusal = [](auto build, char const* function, std::string const& fragment) {
