@@ -5,6 +5,7 @@
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "Core/warning.h"
+#include "Zivuzevad/models/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
@@ -105,6 +106,23 @@ lognormal_model_with_mhjm_ir::correlation_blocks lognormal_model_with_mhjm_ir::a
         for (size_t k = 0; k < n; ++k)
             blocks.asset_ir(a, k) = k < negated ? -correlation(k, n + a) : correlation(k, n + a);
     }
+    // What the simulation correlates obeys the HJM model's rules: the asset block is a correlation and
+    // every asset-rate entry lies in [-1, 1]. The block's lower triangle is checked as read: its
+    // symmetry is left to the calibrated parameter set, which refuses an asymmetric one.
+    matrix<double> lower(m, m);
+    for (size_t a = 0; a < m; ++a)
+        for (size_t b = 0; b <= a; ++b)
+            lower(a, b) = lower(b, a) = blocks.asset(a, b);
+    std::string const asset_block = make_check_message("the asset block (rows and columns ", n, " to ", R - 1,
+                                                       ") of the correlation");
+    check_correlation(lower, function, file, __LINE__, asset_block.c_str());
+    for (size_t a = 0; a < m; ++a)
+        for (size_t k = 0; k < n; ++k)
+            if (!(std::fabs(correlation(k, n + a)) <= 1.0))
+                details::check_fail(function, file, __LINE__,
+                                    make_check_message("the correlation (", k, ", ", n + a, ") of rate factor ", k,
+                                                       " and asset factor ", a, " is ", correlation(k, n + a),
+                                                       ", outside [-1, 1]"));
     return blocks;
 }
 

@@ -12,6 +12,7 @@
 #include "Vectorization/size_check.h"
 #include "Zivuzevad/models/model_cheyette_internal.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/models/value_checks.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
 
 namespace quvira
@@ -31,6 +32,16 @@ model_cheyette::~model_cheyette() = default;
 
 namespace
 {
+// A NaN skew or long-term level makes every path's volatility NaN.
+void check_skew(parameter_cheyette const& parameter, char const* function, int line)
+{
+    check_finite(parameter.skew_parameter(), function, cheyette::model_file, line, "the skew");
+    if (!std::isfinite(parameter.long_term_skew_level()))
+        details::check_fail(function, cheyette::model_file, line,
+                            make_check_message("the long-term skew level is ", parameter.long_term_skew_level(),
+                                               ", not a finite number"));
+}
+
 // The (2n+1)-point rule with its weights mirrored about the zero abscissa at position n.
 void kronrod_rule(size_t n, vector<double>& nodes, vector<double>& weights)
 {
@@ -48,6 +59,7 @@ void model_cheyette::initialize()
     std::vector<datetime> const& skew_dates = parameter_->skew_parameter_dates();
     if (skew_dates.empty())
         details::check_fail("initialize", cheyette::model_file, __LINE__, "the Cheyette parameters have no skew dates");
+    check_skew(*parameter_, "initialize", __LINE__);
     if (reduced_state_)
     {
         model_dates_.clear();
@@ -84,6 +96,7 @@ size_t model_cheyette::set_state_parameters(double const* in)
 
 void model_cheyette::fill()
 {
+    check_skew(*parameter_, "fill", __LINE__);
     hjm_model_->fill();
     update_average_volatilities();
 }

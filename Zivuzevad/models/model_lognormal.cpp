@@ -8,7 +8,9 @@
 #include "Util/datetime_helper.h"
 #include "Vectorization/size_check.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/models/correlation_checks.h"
 #include "Zivuzevad/models/path_kernels.h"
+#include "Zivuzevad/models/value_checks.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
 
 namespace quvira
@@ -62,6 +64,9 @@ void model_lognormal::initialize()
                                                    previous.to_string(), ")"));
         previous = (*dates_)[i];
     }
+    // The HJM model's rules: a NaN volatility or a correlation that is none makes every path NaN or wrong.
+    check_finite(parameter_->volatilities(), "initialize", file, __LINE__, "the parameter's volatility");
+    check_correlation(parameter_->correlation(), "initialize", file, __LINE__, "the correlation");
     model_dates_ = datetime_helper::merge_dates(*dates_, vd);
     incremental_volatilities_.resize(dates_->size(), number_of_factors());
     incremental_volatility_sv(*dates_, incremental_volatilities_);

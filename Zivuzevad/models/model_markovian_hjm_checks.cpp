@@ -4,6 +4,7 @@
 #include "Zivuzevad/models/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
+#include "Zivuzevad/models/value_checks.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
@@ -17,16 +18,6 @@ void check_dates_from(std::vector<datetime> const& dates, datetime const& valuat
             details::check_fail("initialize", hjm::model_file, __LINE__,
                                 make_check_message(what, " date ", i, " (", dates[i].to_string(),
                                                    ") is before the valuation date ", valuation_date.to_string()));
-}
-
-void check_finite(matrix<double> const& values, char const* what)
-{
-    size_t const columns = values.columns();
-    for (size_t e = 0; e < values.size(); ++e)
-        if (!std::isfinite(values.data()[e]))
-            details::check_fail("fill", hjm::model_file, __LINE__,
-                                make_check_message("the parameter's ", what, " (", e / columns, ", ", e % columns,
-                                                   ") is ", values.data()[e], ", not a finite number"));
 }
 }  // namespace
 
@@ -56,8 +47,8 @@ void model_markovian_hjm::check_parameter() const
 
 void model_markovian_hjm::check_values() const
 {
-    check_finite(parameter_->decays(), "decay");
-    check_finite(parameter_->volatilities(), "volatility");
+    check_finite(parameter_->decays(), "fill", hjm::model_file, __LINE__, "the parameter's decay");
+    check_finite(parameter_->volatilities(), "fill", hjm::model_file, __LINE__, "the parameter's volatility");
     check_correlation(parameter_->correlation(), "fill", hjm::model_file, __LINE__, "the correlation");
 }
 }  // namespace quvira

@@ -148,17 +148,17 @@ TEST(lognormal_model_with_mhjm_ir_calibrate, one_date_and_bad_grids)
     char const* file  = "Zivuzevad/hybrids/lognormal_model_with_mhjm_ir";
     auto        run   = [&](std::vector<datetime> const& d, std::vector<double> const& v,
                      std::shared_ptr<day_count_convention const> const& dc) { return [&, d, v, dc] { hybrid.calibrate(d, v, dc); }; };
-    expect_error_at(run({}, {}, act365()), {"calibrate", file, 22, "the date grid is empty"});
-    expect_error_at(run(grid({0, 30}), {0.0, 0.01}, nullptr), {"calibrate", file, 24, "day count convention is missing"});
+    expect_error_at(run({}, {}, act365()), {"calibrate", file, 23, "the date grid is empty"});
+    expect_error_at(run(grid({0, 30}), {0.0, 0.01}, nullptr), {"calibrate", file, 25, "day count convention is missing"});
     expect_error_at(run(grid({0, 30, 30}), {0, 0.01, 0.02}, act365()),
-                    {"calibrate", file, 27, "must increase strictly, but date 2 (" + day(30).to_string() + ") is not after date 1"});
-    expect_error_at(run(grid({0, 60, 30}), {0, 0.01, 0.02}, act365()), {"calibrate", file, 27, "but date 2"});
+                    {"calibrate", file, 28, "must increase strictly, but date 2 (" + day(30).to_string() + ") is not after date 1"});
+    expect_error_at(run(grid({0, 60, 30}), {0, 0.01, 0.02}, act365()), {"calibrate", file, 28, "but date 2"});
     expect_error_at(run(grid({0, 30, 60}), {0, 0.01}, act365()),
-                    {"calibrate", file, 32, "values has 2 entries for 3 grid dates"});
+                    {"calibrate", file, 33, "values has 2 entries for 3 grid dates"});
 
     // Two perfectly opposed asset factors carry no common variance.
     lognormal_equity_with_mhjm_ir const opposed(valuation, caller_matrix(1, 0.0, 2, -1.0, 0.0), rates);
     expect_error_at([&] { opposed.calibrate(grid({0, 30}), {0, 0.01}, act365()); },
-                    {"calibrate", file, 125, "the asset correlation block sums to 0"});
+                    {"calibrate", file, 143, "the asset correlation block sums to 0"});
 }
 }  // namespace quvira

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "hybrid_test_support.h"
@@ -116,15 +118,15 @@ TEST(lognormal_hybrids_blocks, bad_inputs_are_named)
     char const* fx     = "lognormal_fx_with_mhjm_ir";
     // Fewer rows than rate factors used to wrap the asset count round.
     expect_error_at([&] { lognormal_equity_with_mhjm_ir(valuation, unit_correlation(1, 0.0), flat(2)); },
-                    {equity, base_file, 96, "the correlation matrix has 1 rows for 2 rate factors"});
+                    {equity, base_file, 97, "the correlation matrix has 1 rows for 2 rate factors"});
     expect_error_at([&] { lognormal_equity_with_mhjm_ir(valuation, unit_correlation(2, 0.0), flat(2)); },
-                    {equity, base_file, 96, "the correlation matrix has 2 rows for 2 rate factors"});
+                    {equity, base_file, 97, "the correlation matrix has 2 rows for 2 rate factors"});
     expect_error_at([&] { lognormal_fx_with_mhjm_ir(valuation, matrix<double>(3, 4), flat(1), flat(1)); },
-                    {fx, base_file, 92, "must be square, but it has 3 rows and 4 columns"});
+                    {fx, base_file, 93, "must be square, but it has 3 rows and 4 columns"});
     expect_error_at([&] { lognormal_equity_with_mhjm_ir(valuation, unit_correlation(2, 0.0), nullptr); },
-                    {equity, base_file, 82, "the rate HJM parameter set is missing"});
+                    {equity, base_file, 83, "the rate HJM parameter set is missing"});
     expect_error_at([&] { lognormal_fx_with_mhjm_ir(valuation, unit_correlation(3, 0.0), flat(1), nullptr); },
-                    {fx, base_file, 82, "the foreign HJM parameter set is missing"});
+                    {fx, base_file, 83, "the foreign HJM parameter set is missing"});
 
     char const* fx_file = "Zivuzevad/hybrids/lognormal_fx_with_mhjm_ir";
     expect_error_at([&] { lognormal_fx_with_mhjm_ir(valuation, unit_correlation(3, 0.0), flat(1), flat(1, PIECEWISE_DECAY)); },
@@ -136,5 +138,51 @@ TEST(lognormal_hybrids_blocks, bad_inputs_are_named)
         MEAN_REVERSION_SPEED);
     expect_error_at([&] { lognormal_fx_with_mhjm_ir(valuation, unit_correlation(3, 0.0), flat(1), other); },
                     {fx, fx_file, 76, "different day count conventions"});
+}
+}  // namespace quvira
+
+namespace quvira
+{
+// The caller's matrix, as far as the hybrids read it, obeys the HJM model's rules: the asset block is a
+// correlation and each asset-rate entry lies in [-1, 1]. Rate factors first, then the asset factors.
+TEST(lognormal_hybrids_blocks, correlations_that_are_none_are_refused)
+{
+    using testing::expect_error_at;
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    char const*  equity = "lognormal_equity_with_mhjm_ir";
+    char const*  fx     = "lognormal_fx_with_mhjm_ir";
+    struct refusal
+    {
+        char const*         name;
+        bool                is_fx;  // one domestic and one foreign factor, else one rate factor
+        rows                correlation;
+        char const*         function;
+        int                 line;
+        std::string         fragment;
+    };
+    std::vector<refusal> const table{
+        {"equity: asset-rate 1.5", false, {{1, 1.5}, {1.5, 1}}, equity, 122,
+         "the correlation (0, 1) of rate factor 0 and asset factor 0 is 1.5, outside [-1, 1]"},
+        {"fx: foreign-asset NaN", true, {{1, 0, 0.2}, {0, 1, nan}, {0.2, nan, 1}}, fx, 122,
+         "the correlation (1, 2) of rate factor 1 and asset factor 0 is nan"},
+        {"equity: asset diagonal 2", false, {{1, 0.1}, {0.1, 2}}, equity, 118,
+         "the asset block (rows and columns 1 to 1) of the correlation's diagonal entry 0 is 2, not 1"},
+        {"equity: asset entry beyond -1", false, {{1, 0, 0}, {0, 1, -1.2}, {0, -1.2, 1}}, equity, 118,
+         "the asset block (rows and columns 1 to 2) of the correlation (1, 0) is -1.2, outside [-1, 1]"},
+        {"fx: indefinite asset block", true,
+         {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, -0.6, -0.6}, {0, 0, -0.6, 1, -0.6}, {0, 0, -0.6, -0.6, 1}}, fx, 118,
+         "the asset block (rows and columns 2 to 4) of the correlation is not positive semi-definite"},
+    };
+    for (refusal const& r : table)
+    {
+        SCOPED_TRACE(r.name);
+        matrix<double> const correlation = of(r.correlation);
+        if (r.is_fx)
+            expect_error_at([&] { lognormal_fx_with_mhjm_ir(valuation, correlation, flat(1), flat(1)); },
+                            {r.function, base_file, r.line, r.fragment});
+        else
+            expect_error_at([&] { lognormal_equity_with_mhjm_ir(valuation, correlation, flat(1)); },
+                            {r.function, base_file, r.line, r.fragment});
+    }
 }
 }  // namespace quvira

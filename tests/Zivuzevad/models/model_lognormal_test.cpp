@@ -138,14 +138,14 @@ TEST(model_lognormal_checks, bad_dates_and_sizes_are_named)
     auto const  back  = days({0, 200, 100});
     auto const  early = days({-1, 100});
     expect_error_at([&] { model_lognormal(*p, valuation, back); },
-                    {"initialize", file, 59, "simulation date 2 (" + back[2].to_string() + ") is before the date before it"});
-    expect_error_at([&] { model_lognormal(*p, valuation, early); }, {"initialize", file, 59, "is before the valuation date"});
+                    {"initialize", file, 61, "simulation date 2 (" + back[2].to_string() + ") is before the date before it"});
+    expect_error_at([&] { model_lognormal(*p, valuation, early); }, {"initialize", file, 61, "is before the valuation date"});
 
     auto const            dates = days({0, 100});
     model_lognormal const model(*p, valuation, dates);
     matrix<double>        x(1, 3);
     expect_error_at([&] { model.propagate(change_of_measure(), 2, matrix<double>(1, 3), x); },
-                    {"propagate", file, 122, "step 2 is beyond the 2 simulation dates"});
+                    {"propagate", file, 127, "step 2 is beyond the 2 simulation dates"});
     expect_error_at([&] { model.propagate(change_of_measure(), 1, matrix<double>(1, 4), x); },
                     {"run", "Vectorization\\expressions/expressions_evaluator", 68,
                      "expression has diferrent size 4 than destination 3"});
