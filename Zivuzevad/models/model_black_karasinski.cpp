@@ -15,6 +15,13 @@ namespace quvira
 using black_karasinski::model_file;
 using model_checks::require;
 
+namespace
+{
+// Gauss-Hermite rules stay finite and exact up to about 700 nodes; far fewer already integrate the
+// model's lognormal expectations to rounding.
+constexpr int max_roots = 512;
+}  // namespace
+
 model_black_karasinski::model_black_karasinski(parameter_black_karasinski const& parameter,
                                                datetime const& valuation_date, std::vector<datetime> const& dates,
                                                bool flag)
@@ -32,6 +39,9 @@ void model_black_karasinski::initialize()
     auto const roots = static_cast<int16_t>(parameter_->number_of_roots());
     auto const days  = static_cast<int16_t>(parameter_->time_step_in_days());
     require(roots >= 1, function, model_file, __LINE__, "number_of_roots must be at least 1, but is ", roots);
+    require(roots <= max_roots, function, model_file, __LINE__, "number_of_roots must be at most ", max_roots,
+            ", but is ", roots, " (larger Gauss-Hermite rules gain nothing, take seconds to build and, past about 700 "
+            "nodes, are not finite)");
     require(days >= 1, function, model_file, __LINE__, "time_step_in_days must be at least 1, but is ", days);
     require(!parameter_->levels_parameter().empty(), function, model_file, __LINE__, "the parameter set has no level");
     require(parameter_->parameters() != nullptr, function, model_file, __LINE__,

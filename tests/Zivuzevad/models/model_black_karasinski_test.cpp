@@ -89,6 +89,8 @@ TEST(model_black_karasinski_structure, parameters_it_cannot_take)
     std::vector<refusal> const table{
         {"no root", 0, 7, MEAN_REVERSION_SPEED, "number_of_roots must be at least 1, but is 0"},
         {"negative roots", -1, 7, MEAN_REVERSION_SPEED, "number_of_roots must be at least 1, but is -1"},
+        {"too many roots", 32767, 7, MEAN_REVERSION_SPEED, "number_of_roots must be at most 512, but is 32767"},
+        {"just too many roots", 513, 7, MEAN_REVERSION_SPEED, "number_of_roots must be at most 512, but is 513"},
         {"zero step", 5, 0, MEAN_REVERSION_SPEED, "time_step_in_days must be at least 1, but is 0"},
         {"negative step", 5, -7, MEAN_REVERSION_SPEED, "time_step_in_days must be at least 1, but is -7"},
         {"decay factors", 5, 7, PIECEWISE_DECAY, "model type 0), but has type 1"},
