@@ -1,18 +1,21 @@
 // Every binary reader on arbitrary bytes: it either reads a record or raises quvira::Error; anything
 // else is a finding. What was read, written again, must settle within a few passes on bytes that read
-// back to themselves.
+// back to themselves. Each identifier read is used as a simulation uses it (use_identifier.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "Serialization/access.h"
 #include "fuzz/persisted_types.h"
+#include "fuzz/use_identifier.h"
 
 namespace
 {
 template <class T>
 std::vector<unsigned char> rewrite(std::string const& from, std::string const& to)
 {
-    T::write_to_binary(to, T::read_from_binary(from));
+    auto const record = T::read_from_binary(from);
+    quvira::fuzz::use_record(record);
+    T::write_to_binary(to, record);
     std::vector<unsigned char> bytes;
     quvira::serialization::access::read_binary(to, bytes);
     return bytes;
