@@ -21,6 +21,11 @@ ir_volatility_table::ir_volatility_table(datetime const& valuation_date, std::ve
         if (!q.expiry.is_valid() || !q.end.is_valid() || !std::isfinite(q.strike) || !std::isfinite(q.volatility))
             details::check_fail("ir_volatility_table", file, __LINE__,
                                 "a quote needs two dates, a finite strike and a finite volatility!");
+        if (q.volatility < 0.0)
+            details::check_fail("ir_volatility_table", file, __LINE__,
+                                make_check_message("the volatility quoted for strike ", q.strike, ", expiry ",
+                                                   q.expiry.to_string(), " and end ", q.end.to_string(),
+                                                   " must not be negative, got ", q.volatility));
         smiles_[{q.expiry.value(), q.end.value()}].emplace_back(q.strike, q.volatility);
     }
     for (auto& [key, smile] : smiles_)

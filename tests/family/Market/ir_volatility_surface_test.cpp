@@ -30,6 +30,23 @@ TEST(IrVolatilityTable, QuotesInterpolatedInStrike)
                           "two dates");
 }
 
+TEST(IrVolatilityTable, RefusesNegativeVolatilities)
+{
+    struct bad_quote
+    {
+        double      volatility;
+        char const* key_words;
+    };
+    for (auto const& [volatility, key_words] : {bad_quote{-0.0001, "must not be negative, got -0.0001"},
+                                                bad_quote{-1.0, "strike 0.02"}})
+    {
+        SCOPED_TRACE(volatility);
+        testing::expect_error([&] { ir_volatility_table(today, {{e1, end1, 0.01, 0.01}, {e1, end1, 0.02, volatility}}); },
+                              "ir_volatility_table", key_words);
+    }
+    EXPECT_EQ(ir_volatility_table(today, {{e1, end1, 0.02, 0.0}}).volatility(e1, end1, 0.02), 0.0);
+}
+
 TEST(IrVolatilityFunction, AnswersFromTheFunction)
 {
     ir_volatility_function const surface(

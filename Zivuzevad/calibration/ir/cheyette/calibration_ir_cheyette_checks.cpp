@@ -41,20 +41,34 @@ void check_arguments(targets const& swaptions, std::shared_ptr<ir_volatility_sur
                                           parameters->number_of_factors()));
     if (swaptions.empty())
         fail(__LINE__, "the targets configuration built no targets to calibrate");
+    if (!(settings->tolerance() >= 0.0) || !std::isfinite(settings->tolerance()))
+        fail(__LINE__, make_check_message("tolerance must be a finite number of at least 0, got ", settings->tolerance()));
+    for (size_t i = 0; i < swaptions.size(); ++i)
+    {
+        auto const& strikes = swaptions[i]->swaptions()->strikes();
+        if (strikes.empty())
+            fail(__LINE__, make_check_message(target_name(swaptions, i), " has no strikes to fit"));
+        for (double const K : strikes)
+            if (!std::isfinite(K))
+                fail(__LINE__, make_check_message("the strikes of ", target_name(swaptions, i), " must be finite, got ", K));
+    }
 }
 
 market_quotes read_market(targets const& swaptions, std::shared_ptr<ir_volatility_surface const> const& surface)
 {
     market_quotes market;
-    for (auto const& target : swaptions)
+    for (size_t i = 0; i < swaptions.size(); ++i)
     {
-        auto const&         swap = *target->swaptions()->swap();
+        auto const&         swap = *swaptions[i]->swaptions()->swap();
         std::vector<double> sigma, weight;
         double              previous = 0.0;
         market.offsets.push_back(market.residuals);
-        for (double const K : target->swaptions()->strikes())
+        for (double const K : swaptions[i]->swaptions()->strikes())
         {
             double const s = swap.implied_volatility(surface, K);
+            if (!(s > 0.0) || !std::isfinite(s))
+                fail(__LINE__, make_check_message("the market volatility at strike ", K, " of ", target_name(swaptions, i),
+                                                  " must be a positive finite number, got ", s));
             sigma.push_back(s);
             weight.push_back(std::abs(previous / s - 1.0) < 0.0001 ? 0.0 : 1.0);
             previous = s;

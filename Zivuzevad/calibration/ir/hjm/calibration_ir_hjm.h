@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Market/discount_curve.h"
@@ -54,6 +55,9 @@ private:
 
     void check_arguments(matrix<double> const& correlation, std::shared_ptr<calibration_hjm_settings const> const& settings,
                          std::vector<double> const& strikes) const;
+    // Market volatilities must be positive and finite: the fit could not reach anything else.
+    void        check_market(std::vector<double> const& market) const;
+    std::string target_name(size_t i) const;
     std::shared_ptr<parameter_markovian_hjm> initial_parameter(
         std::vector<double> const& volatilities, calibration_hjm_settings const& settings,
         matrix<double> const& correlation, std::shared_ptr<day_count_convention const> const& day_count,

@@ -39,6 +39,7 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     std::vector<double> market(N);
     for (size_t i = 0; i < N; ++i)
         market[i] = swaptions_[i]->swaption()->implied_volatility(surface, strike(i));
+    check_market(market);
 
     auto const          P = initial_parameter(market, settings, correlation, day_count_, initial);
     model_markovian_hjm model(*P, valuation_date_, {}, true, {});

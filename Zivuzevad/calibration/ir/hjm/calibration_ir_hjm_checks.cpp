@@ -68,6 +68,41 @@ void calibration_ir_hjm::check_arguments(matrix<double> const& C, std::shared_pt
                             make_check_message("max_iterations must not be negative, got ", settings->max_iterations()));
     if (swaptions_.empty())
         details::check_fail("calibrate", file, __LINE__, "the targets configuration built no targets to calibrate");
+    if (settings->type() != MEAN_REVERSION_SPEED && settings->type() != PIECEWISE_DECAY)
+        details::check_fail("calibrate", file, __LINE__,
+                            make_check_message("model type must be 0 (mean-reversion speeds) or 1 (piecewise decays), got ",
+                                               static_cast<int>(settings->type())));
+    for (auto const& [name, value] : {std::pair{"regularization_factor", settings->regularization_factor()},
+                                      std::pair{"tolerance", settings->tolerance()}})
+        if (!(value >= 0.0) || !std::isfinite(value))
+            details::check_fail("calibrate", file, __LINE__,
+                                make_check_message(name, " must be a finite number of at least 0, got ", value));
+    for (size_t i = 0; i < swaptions_.size(); ++i)
+    {
+        // No time to expiry leaves no volatility to fit: the implied volatility of any price is NaN.
+        if (!(swaptions_[i]->swaption()->expiry_double() > 0.0))
+            details::check_fail("calibrate", file, __LINE__,
+                                make_check_message(target_name(i), " expires on or before the valuation date"));
+        if (!strikes.empty() && !std::isfinite(strikes[i]))
+            details::check_fail("calibrate", file, __LINE__,
+                                make_check_message("the strike of ", target_name(i), " must be finite, got ", strikes[i]));
+    }
+}
+
+void calibration_ir_hjm::check_market(std::vector<double> const& market) const
+{
+    for (size_t i = 0; i < market.size(); ++i)
+        if (!(market[i] > 0.0) || !std::isfinite(market[i]))
+            details::check_fail("calibrate", file, __LINE__,
+                                make_check_message("the market volatility of ", target_name(i),
+                                                   " must be a positive finite number, got ", market[i]));
+}
+
+std::string calibration_ir_hjm::target_name(size_t i) const
+{
+    auto const& swap = *swaptions_[i]->swaption();
+    return make_check_message("target ", i, " (", swap.is_caplet() ? "caplet" : "swaption", " ",
+                              swap.expiry().to_string(), " to ", swap.end().to_string(), ")");
 }
 
 std::shared_ptr<parameter_markovian_hjm> calibration_ir_hjm::initial_parameter(

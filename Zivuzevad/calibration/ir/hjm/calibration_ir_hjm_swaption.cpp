@@ -111,6 +111,11 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
                                                       vector<double>& x, size_t max_iterations,
                                                       double tolerance) const
 {
+    // No time to expiry: every price inverts to NaN.
+    if (!(swaption_->expiry_double() > 0.0))
+        details::check_fail("implied_volatility", file, __LINE__,
+                            make_check_message("the swaption starts on ", swaption_->expiry().to_string(),
+                                               ", on or before the curve's valuation date: it has no volatility"));
     vector<double> g(x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance), strike);
 }

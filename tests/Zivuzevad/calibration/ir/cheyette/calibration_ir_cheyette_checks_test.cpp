@@ -59,20 +59,33 @@ TEST(calibration_ir_cheyette_calibrate, argument_market_and_residual_checks)
          .message = "no targets"},
         // The model has a variance on its volatility dates only.
         {.name = "expiry off the volatility dates", .parameters = hjm_set(0.03, {0.008, 0.008}, {at(1), at(3)}),
-         .line = 75, .message = "the expiry of target 1 (expiry " + at(2).to_string() + ") is not a volatility date"},
+         .line = 89, .message = "the expiry of target 1 (expiry " + at(2).to_string() + ") is not a volatility date"},
         {.name = "smile with equal ends", .smile_of_strike = [](double K) { return K == 0.03 ? 0.009 : 0.008; },
-         .line = 87, .message = "the starting skew of target 0 (expiry " + at(1).to_string() + ") is -0"},
-        {.name = "zero first volatility", .smile_of_strike = [](double K) { return K == 0.02 ? 0.0 : 0.008; },
-         .line = 87, .message = "is inf: its first and last strikes 0.02 and 0.04"},
-        {.name = "flat market", .smile_of_strike = [](double) { return 0.008; }, .line = 93,
+         .line = 101, .message = "the starting skew of target 0 (expiry " + at(1).to_string() + ") is -0"},
+        {.name = "flat market", .smile_of_strike = [](double) { return 0.008; }, .line = 107,
          .message = "no target is quoted at two different volatilities"},
         // Caplets and co-terminals on 1Y and 2Y: four skews for two dates.
         {.name = "more skews than volatility dates",
          .configuration = targets({"1Y", "2Y"}, "3Y", std::vector<std::vector<double>>(4, {0.02, 0.04}), true, true),
-         .line = 95, .message = "4 targets give a starting skew but the HJM parameters have only 2 volatility dates"},
+         .line = 109, .message = "4 targets give a starting skew but the HJM parameters have only 2 volatility dates"},
+        // Market volatilities that no model reaches are refused before the fit, naming the target and the value.
         {.name = "no market volatility", .smile_of_strike = [](double K) { return K == 0.03 ? nan : linear_smile(K); },
-         .line = 51, .message = "the residual of strike 0.03 of target 0 (expiry " + at(1).to_string() +
-                                 ") is not finite: market volatility nan"},
+         .line = 70, .message = "the market volatility at strike 0.03 of target 0 (expiry " + at(1).to_string() +
+                                 ") must be a positive finite number, got nan"},
+        {.name = "zero first volatility", .smile_of_strike = [](double K) { return K == 0.02 ? 0.0 : 0.008; },
+         .line = 70, .message = "at strike 0.02 of target 0 (expiry " + at(1).to_string() + ") must be a positive finite number, got 0"},
+        {.name = "negative volatility", .smile_of_strike = [](double K) { return K == 0.04 ? -0.002 : 0.008; },
+         .line = 70, .message = "at strike 0.04 of target 0 (expiry " + at(1).to_string() + ") must be a positive finite number, got -0.002"},
+        {.name = "infinite volatility", .smile_of_strike = [](double) { return std::numeric_limits<double>::infinity(); },
+         .line = 70, .message = "must be a positive finite number, got inf"},
+        {.name = "NaN tolerance", .settings = {.tolerance = nan}, .line = 45,
+         .message = "tolerance must be a finite number of at least 0, got nan"},
+        {.name = "one empty strike list", .configuration = targets({"1Y", "2Y"}, "3Y", {{0.02, 0.03}, {}}, false, true),
+         .line = 50, .message = "target 1 (expiry " + at(2).to_string() + ") has no strikes to fit"},
+        {.name = "every strike list empty", .configuration = targets({"1Y", "2Y"}, "3Y", {{}, {}}, false, true),
+         .line = 50, .message = "target 0 (expiry " + at(1).to_string() + ") has no strikes to fit"},
+        {.name = "NaN strike", .configuration = targets({"1Y", "2Y"}, "3Y", {{0.02, 0.03}, {0.02, nan}}, false, true),
+         .line = 53, .message = "the strikes of target 1 (expiry " + at(2).to_string() + ") must be finite, got nan"},
     };
     for (auto const& c : cases)
     {

@@ -47,11 +47,12 @@ struct settings_choice
     bool   all_targets        = true;
     std::vector<double> vols  = {0.001, 0.03};
     std::vector<double> decay = {0.0, 0.1};
+    parameter_markovian_hjm_type type = MEAN_REVERSION_SPEED;
 };
 
 inline std::shared_ptr<calibration_hjm_settings const> settings_of(settings_choice const& c)
 {
-    return std::make_shared<calibration_hjm_settings const>(c.factors, c.vols, c.decay, MEAN_REVERSION_SPEED, c.debug,
+    return std::make_shared<calibration_hjm_settings const>(c.factors, c.vols, c.decay, c.type, c.debug,
                                                             c.max_iterations, false, c.correlation, c.tolerance,
                                                             c.regularization, c.regularize, c.all_targets);
 }
