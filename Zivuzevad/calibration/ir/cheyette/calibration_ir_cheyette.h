@@ -8,6 +8,7 @@
 #include "Util/datetime.h"
 #include "Util/day_count_convention.h"
 #include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/calibration_fit_record.h"
 #include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption.h"
 #include "Zivuzevad/export.h"
 
@@ -50,6 +51,11 @@ public:
         std::shared_ptr<calibration_cheyette_settings const> const& settings,
         std::shared_ptr<parameter_markovian_hjm> const&             parameters) const;
 
+    // How the last fit that ended went, over the strikes it weighs: the solver's status and iterations, and the
+    // worst and root-mean-square |market - model| in bp. A fit whose worst strike misses by more than the
+    // settings' tolerance (read as a volatility) and 0.1bp also warns through the logger, naming that strike.
+    calibration_fit_report last_fit() const { return last_fit_.get(); }
+
 private:
     friend struct calibration_ir_cheyette_access;
 
@@ -65,5 +71,6 @@ private:
     datetime                                                             valuation_date_;
     std::shared_ptr<day_count_convention const>                          day_convention_;
     std::vector<std::shared_ptr<calibration_ir_cheyette_swaption const>> swaptions_;
+    calibration_fit_record                                               last_fit_;
 };
 }  // namespace quvira

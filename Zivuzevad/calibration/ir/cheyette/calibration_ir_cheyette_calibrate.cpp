@@ -57,6 +57,9 @@ std::shared_ptr<parameter_cheyette const> calibration_ir_cheyette::calibrate(
     // Whatever the solver evaluated last, the returned set holds its best point.
     vector<double> best(market.residuals);
     objective(x, best);
+    auto const report = fit_report(swaptions_, market, best, output);
+    calibration_fit::warn_on_miss(report, settings.tolerance(), {"calibrate", file, __LINE__});
+    last_fit_.keep(report);
     return parameter;
 }
 }  // namespace quvira

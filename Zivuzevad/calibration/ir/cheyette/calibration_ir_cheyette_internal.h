@@ -17,6 +17,8 @@ class calibration_ir_cheyette_swaption;
 class model_cheyette;
 class parameter_cheyette;
 class parameter_markovian_hjm;
+struct calibration_fit_report;
+struct optimization_algorithm_output;
 }  // namespace quvira
 
 // The pieces of a Cheyette fit. Internal to the calibration.
@@ -39,6 +41,10 @@ struct market_quotes
     std::vector<size_t>              offsets;       // the target's first residual
     size_t                           residuals = 0;
 };
+
+// The report of a finished fit over the strikes it weighs, from the residuals at the returned point.
+calibration_fit_report fit_report(targets const& swaptions, market_quotes const& market, vector<double> const& residuals,
+                                  optimization_algorithm_output const& output);
 
 market_quotes read_market(targets const& swaptions, std::shared_ptr<ir_volatility_surface const> const& surface);
 

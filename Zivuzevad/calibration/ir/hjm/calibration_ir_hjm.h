@@ -8,6 +8,7 @@
 #include "Market/ir_volatility_surface.h"
 #include "Util/datetime.h"
 #include "Util/day_count_convention.h"
+#include "Zivuzevad/calibration/calibration_fit_record.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 #include "Zivuzevad/export.h"
 
@@ -50,6 +51,11 @@ public:
         std::shared_ptr<calibration_hjm_settings const> const& settings, std::vector<double> const& strikes,
         std::shared_ptr<parameter_markovian_hjm const> const& initial) const;
 
+    // How the last fit that ended went: the solver's status and iterations, and the worst and root-mean-square
+    // |market - model| in bp over the fitted targets. A fit whose worst target misses by more than the settings'
+    // tolerance (read as a volatility) and 0.1bp also warns through the logger, naming that target.
+    calibration_fit_report last_fit() const { return last_fit_.get(); }
+
 private:
     friend struct calibration_ir_hjm_access;
 
@@ -72,5 +78,6 @@ private:
     std::vector<std::shared_ptr<calibration_ir_hjm_swaption const>> swaptions_;
     std::vector<datetime>                                           volatilities_dates_;
     std::vector<datetime>                                           decays_dates_;
+    calibration_fit_record                                          last_fit_;
 };
 }  // namespace quvira

@@ -79,6 +79,12 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     vector<double> final_residuals(m + r);
     residuals(x, final_residuals);
     P->set_offset_assigned(false);
+    std::vector<double> misfits(m);
+    for (size_t i = 0; i < m; ++i)
+        misfits[i] = 1e4 * std::abs(market[i] - model_volatilities[i]);
+    auto const report = calibration_fit::summarize(output, misfits, [this](size_t i) { return target_name(i); });
+    calibration_fit::warn_on_miss(report, settings.tolerance(), {"calibrate", file, __LINE__});
+    last_fit_.keep(report);
     if (settings.debug())
         log_results(static_cast<int>(f), market, model_volatilities);
     return P;

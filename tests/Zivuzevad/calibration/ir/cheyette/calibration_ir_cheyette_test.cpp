@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "Core/logger.h"
 #include "calibration_ir_cheyette_fixture.h"
 #include "support/expect_error.h"
 
@@ -21,10 +25,9 @@ char const* const file = "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheye
 
 // On expiries 1Y and 2Y: caplets at 3% (near their forwards), then swaptions into 4Y at 2%, 3% and 4%. Each caplet
 // shares its expiry's variance and skew with a swaption of another length, which pins the decay.
-calibration_ir_cheyette const smiles(valuation, curve,
-                                     targets({"1Y", "2Y"}, "4Y", {{0.03}, {0.03}, {0.02, 0.03, 0.04}, {0.02, 0.03, 0.04}},
-                                             true, true),
-                                     act365);
+auto const smiles_configuration =
+    targets({"1Y", "2Y"}, "4Y", {{0.03}, {0.03}, {0.02, 0.03, 0.04}, {0.02, 0.03, 0.04}}, true, true);
+calibration_ir_cheyette const smiles(valuation, curve, smiles_configuration, act365);
 std::vector<datetime> const expiry_dates = {at(1), at(2)};
 }  // namespace
 
@@ -134,5 +137,70 @@ TEST(calibration_ir_cheyette_calibrate, recovers_the_volatilities_it_generated)
     }
     EXPECT_EQ(fitted->skew_parameter_dates(), expiry_dates);
     EXPECT_EQ(fitted->long_term_skew_level(), -5.0);
+}
+
+// The report of the last fit agrees with the returned set repriced afresh; smiles that no model within the bounds
+// reaches (a 50% volatility, a smile against the skew bounds) warn, naming the worst strike and its misfit.
+TEST(calibration_ir_cheyette_calibrate, last_fit_reports_the_misfit_and_warns_on_a_miss)
+{
+    struct fit_case
+    {
+        char const*                   name;
+        std::function<double(double)> smile_of_strike;  // empty: the truth's volatilities
+        bool                          misses;
+    };
+    struct captured_warnings
+    {
+        std::vector<std::string> lines;
+        logger::sink_type        previous = logger::set_sink([this](std::string const& l) { lines.push_back(l); });
+        ~captured_warnings() { logger::set_sink(previous); }
+    };
+    auto const truth = cheyette_set(hjm_set(0.04, {0.010, 0.008}, expiry_dates), {1.5, 1.0});
+    std::vector<fit_case> const cases = {
+        {"reachable", {}, false},
+        {"50% volatility", [](double K) { return 0.5 + 0.05 * (K - 0.03); }, true},
+        {"inverted smile", [](double K) { return 0.008 - 0.2 * (K - 0.03); }, true},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        calibration_ir_cheyette const calibration(valuation, curve, smiles_configuration, act365);
+        EXPECT_FALSE(calibration.last_fit().has_run);
+        auto const surface = c.smile_of_strike ? smile(c.smile_of_strike) : model_surface(calibration, model_of(*truth));
+        std::shared_ptr<parameter_markovian_hjm const> const start = hjm_set(0.05, {0.011, 0.0075}, expiry_dates);
+        captured_warnings log;
+        auto const fitted = calibration.calibrate(surface, settings_of({.skew = {0.01, 4.0}, .max_iterations = 12}), start);
+        auto const report = calibration.last_fit();
+        auto const model  = model_volatilities(calibration, model_of(*fitted));
+        double     worst = 0.0, squares = 0.0;
+        size_t     count = 0;
+        for (size_t i = 0; i < model.size(); ++i)
+        {
+            auto const& target = *calibration.swaptions()[i]->swaptions();
+            for (size_t j = 0; j < model[i].size(); ++j, ++count)
+            {
+                double const market = surface->volatility(target.swap()->expiry(), target.swap()->end(), target.strikes()[j]);
+                double const misfit = 1e4 * std::abs(market - model[i][j]);
+                worst = std::max(worst, misfit);
+                squares += misfit * misfit;
+            }
+        }
+        EXPECT_TRUE(report.has_run);
+        EXPECT_GT(report.iterations, 0u);
+        EXPECT_EQ(report.targets, count);
+        EXPECT_NEAR(report.worst_misfit_bp, worst, 1e-6 * worst + 1e-9);
+        EXPECT_NEAR(report.rms_misfit_bp, std::sqrt(squares / count), 1e-6 * worst + 1e-9);
+        if (!c.misses)
+        {
+            EXPECT_LT(report.worst_misfit_bp, 0.1);
+            EXPECT_TRUE(log.lines.empty());
+            continue;
+        }
+        EXPECT_GT(report.worst_misfit_bp, 5.0);
+        EXPECT_NE(report.worst_target.find(" at strike "), std::string::npos) << report.worst_target;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("calibrate: the fit misses " + report.worst_target + " by "), std::string::npos)
+            << log.lines[0];
+    }
 }
 }  // namespace quvira

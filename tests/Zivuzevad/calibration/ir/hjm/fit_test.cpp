@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -167,6 +171,77 @@ TEST(calibration_ir_hjm_fit, residuals_bit_identical_across_back_ends)
         return std::vector<double>(out.begin(), out.end());
     };
     expect_same_on_every_back_end(evaluate);
+}
+
+// The report of the last fit agrees with the returned parameters repriced afresh, and a fit that cannot reach its
+// quotes (volatilities above or below what the bounds allow) warns, naming its worst target and misfit.
+TEST(calibration_ir_hjm_fit, last_fit_reports_the_misfit_and_warns_on_a_miss)
+{
+    struct fit_case
+    {
+        char const*                        name;
+        std::function<double(size_t)>      vol;  // by target index; empty: the one-factor truth's
+        bool                               misses;
+    };
+    calibration_ir_hjm const calibration(valuation, flat_curve(0.02), all_kinds({"1Y", "2Y", "5Y"}, "7Y", {"2Y"}),
+                                         act365);
+    EXPECT_FALSE(calibration.last_fit().has_run);
+    auto const                truth_set = truth({0.03}, {0.009}, 0.0);
+    model_markovian_hjm const truth_model(*truth_set, valuation, {}, true, {});
+    std::vector<fit_case> const cases = {
+        {"reachable", {}, false},
+        {"50% volatility", [](size_t) { return 0.5; }, true},
+        {"below the volatility bound", [](size_t i) { return i == 3 ? 0.0001 : 0.008; }, true},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto surface = model_surface(calibration, truth_model);
+        if (c.vol)
+        {
+            std::map<std::pair<double, double>, double> vols;
+            for (size_t i = 0; i < calibration.swaptions().size(); ++i)
+                vols[{calibration.swaptions()[i]->swaption()->expiry().value(),
+                      calibration.swaptions()[i]->swaption()->end().value()}] = c.vol(i);
+            surface = std::make_shared<ir_volatility_function const>(
+                valuation, [vols](datetime const& e, datetime const& end, double) { return vols.at({e.value(), end.value()}); });
+        }
+        captured_log log;
+        auto const   fitted = calibration.calibrate(surface, correlation_of(1, 0.0), settings_of({.max_iterations = 40}), {},
+                                                    nullptr);
+        auto const   report = calibration.last_fit();
+        auto const   market = market_volatilities(calibration, *surface);
+        auto const   model  = model_volatilities(calibration, *fitted);
+        double       worst = 0.0, squares = 0.0;
+        size_t       worst_index = 0;
+        for (size_t i = 0; i < market.size(); ++i)
+        {
+            double const misfit = 1e4 * std::abs(market[i] - model[i]);
+            squares += misfit * misfit;
+            if (misfit > worst)
+                std::tie(worst, worst_index) = std::pair{misfit, i};
+        }
+        EXPECT_TRUE(report.has_run);
+        EXPECT_FALSE(report.solver_status.empty());
+        EXPECT_GT(report.iterations, 0u);
+        EXPECT_EQ(report.targets, market.size());
+        EXPECT_NEAR(report.worst_misfit_bp, worst, 1e-6 * worst + 1e-9);
+        EXPECT_NEAR(report.rms_misfit_bp, std::sqrt(squares / market.size()), 1e-6 * worst + 1e-9);
+        auto const& swap = *calibration.swaptions()[worst_index]->swaption();
+        if (!c.misses)
+        {
+            EXPECT_LT(report.worst_misfit_bp, 1e-4);
+            EXPECT_TRUE(log.lines.empty());
+            continue;
+        }
+        EXPECT_GT(report.worst_misfit_bp, 10.0);
+        EXPECT_NE(report.worst_target.find("target " + std::to_string(worst_index) + " ("), std::string::npos);
+        EXPECT_NE(report.worst_target.find(swap.expiry().to_string() + " to " + swap.end().to_string()), std::string::npos);
+        ASSERT_EQ(log.lines.size(), 1u);
+        for (std::string const& words : std::vector<std::string>{
+                 "Warning: ", "calibrate: the fit misses " + report.worst_target + " by ", "bp, beyond the tolerance of 0.1bp"})
+            EXPECT_NE(log.lines[0].find(words), std::string::npos) << log.lines[0];
+    }
 }
 }  // namespace
 }  // namespace quvira
