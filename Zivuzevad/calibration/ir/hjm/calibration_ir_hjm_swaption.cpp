@@ -81,7 +81,8 @@ double calibration_ir_hjm_swaption::caplet_value(double strike, matrix<double> c
     for (size_t k = 0, f = D.columns(); k < f; ++k)
         v += D(1, k) * D(1, k);
     double const T     = swaption_->expiry_double();
-    double const sigma = std::sqrt(v / T);
+    // No time to expiry: the intrinsic value (sigma 0), as the adjoint has it, not 0/0.
+    double const sigma = T > 0.0 ? std::sqrt(v / T) : 0.0;
     double const a     = std::fma(strike, tau_fix, tau_flt) * P0[q];
     double const b     = tau_flt * P0[s];
     return black_scholes::price(a, b, T, sigma, 1.0, -1.0);

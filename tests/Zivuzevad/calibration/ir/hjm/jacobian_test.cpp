@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -225,6 +226,7 @@ TEST(calibration_ir_hjm_swaption_adjoints, volatility_adjoint_no_ops)
     {
         double vbar, vol;
         double root;
+        double strike_shift = 0.0;  // far from the money a small volatility has a vega that underflows to 0
     };
     for (auto const& c : std::vector<call>{{1.0, 0.0, x[0]},
                                            {1.0, -1.0, x[0]},
@@ -233,12 +235,62 @@ TEST(calibration_ir_hjm_swaption_adjoints, volatility_adjoint_no_ops)
                                            {1.0, -inf, x[0]},
                                            {1.0, 10000.0, x[0]},
                                            {1.0, vol, std::numeric_limits<double>::quiet_NaN()},
-                                           {0.0, vol, x[0]}})
+                                           {0.0, vol, x[0]},
+                                           {1.0, 1e-4, x[0], 0.5}})
     {
         std::vector<double> adjoints(m.adjoint_size, 0.5);
         vector<double>      root(1, c.root);
-        t.implied_volatility_aad(c.vbar, c.vol, K, *m.model, root, adjoints.data());
+        t.implied_volatility_aad(c.vbar, c.vol, K + c.strike_shift, *m.model, root, adjoints.data());
         EXPECT_EQ(adjoints, std::vector<double>(m.adjoint_size, 0.5)) << c.vbar << " " << c.vol << " " << c.root;
+    }
+}
+
+// A caplet with no variance to its expiry (zero volatilities) or no time (expiring today) is worth its intrinsic
+// value: its price and adjoints are finite and the adjoints agree with central differences, in and out of the money.
+TEST(calibration_ir_hjm_swaption_adjoints, caplet_without_variance_or_time)
+{
+    struct caplet_case
+    {
+        char const* name;
+        char const* expiry;
+        bool        zero_volatilities;
+        double      strike_shift;
+    };
+    auto const curve = flat_curve(0.025);
+    for (auto const& c : std::vector<caplet_case>{{"no variance, at the money", "2Y", true, 0.0},
+                                                  {"no variance, in the money", "2Y", true, -0.01},
+                                                  {"no time, out of the money", "0D", false, 0.01},
+                                                  {"no time, in the money", "0D", false, -0.01}})
+    {
+        SCOPED_TRACE(c.name);
+        stepped_model       m(1, 0.0);
+        size_t const        n = m.parameter->state_parameters_size();
+        std::vector<double> state(n);
+        m.parameter->get_state_parameters(state.data());
+        if (c.zero_volatilities)
+            for (size_t k = 2; k < 5; ++k)  // after the two decays
+                state[k] = 0.0;
+        m.parameter->set_state_parameters(state.data());
+        m.model->fill();
+        auto const     t = target(curve, c.expiry, "1Y", "1Y");
+        double const   K = t.swap_rate() + c.strike_shift;
+        vector<double> x(1), g(1);
+        double const   price = t.value(K, *m.model, x, g, 20, 1e-12);
+        EXPECT_TRUE(std::isfinite(price));
+        if (c.strike_shift > 0.0)
+            EXPECT_EQ(price, 0.0);
+        if (c.strike_shift < 0.0)
+            EXPECT_GT(price, 0.0);
+        std::vector<double> adjoints(m.adjoint_size, 0.0);
+        t.value_aad(1.0, K, *m.model, x, adjoints.data());
+        m.model->fill_aad(adjoints.data());
+        for (size_t k = 0; k < n; ++k)
+        {
+            double const h  = 1e-6;
+            double const fd = (m.bumped_price(t, K, k, h) - m.bumped_price(t, K, k, -h)) / (2 * h);
+            EXPECT_TRUE(std::isfinite(adjoints[k])) << k;
+            EXPECT_NEAR(adjoints[k], fd, 1e-9) << k;
+        }
     }
 }
 

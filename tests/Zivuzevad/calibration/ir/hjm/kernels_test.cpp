@@ -4,9 +4,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/error.h"
+#include "Zivuzevad/calibration/ir/hjm/boundary_search.h"
 #include "Zivuzevad/calibration/ir/hjm/boundary_steps.h"
 #include "Zivuzevad/calibration/ir/hjm/model_dfs.h"
 #include "Zivuzevad/calibration/ir/hjm/model_dfs_aad.h"
@@ -198,6 +200,34 @@ TEST(ProjectOnto, ProjectsOnTheLine)
     vector<double> longer(3, 1.0);
     expect_size_check([&] { project_onto(longer, vector<double>{1.0, 1.0}); }, 2, 3);
     EXPECT_EQ(values(longer), std::vector<double>(3, 1.0));
+}
+
+// A flat value (no Newton step anywhere) tabulated on the points the search visits, with the reference points
+// F = -D_0/2 = 1 and M = -D_1/2 = 4. From 0 (value 2) the bracket moves 0.4 of the way to F (-3), which replaces
+// M by the start; at 0.4 (value -1) M is replaced by the state itself, so the secant towards M has no finite
+// weight: the search goes half way to F (0.7) instead of to a NaN state.
+TEST(BoundarySearch, SecantWithoutAWeightGoesHalfWay)
+{
+    struct tabulated
+    {
+        std::vector<std::pair<double, double>> table;
+        double value(vector<double> const& z)
+        {
+            for (auto const& [at, v] : table)
+                if (std::abs(z[0] - at) < 1e-12)
+                    return v;
+            return -2.0;
+        }
+        void gradient(vector<double> const&, vector<double>& g) { g.fill(0.0); }
+        void hessian(matrix<double>& H) { H.fill(0.0); }
+    } problem{{{0.0, 2.0}, {1.0, -3.0}, {4.0, -5.0}, {0.4, -1.0}}};
+    matrix<double> const                D{{-2.0}, {-8.0}};
+    hjm_boundary::search_rules const    rules{eps, nullptr};
+    hjm_boundary::search<tabulated>     search(problem, D, rules, 1);
+    vector<double>                      x(1, 0.0), g(1);
+    matrix<double>                      H(1, 1);
+    search.run(x, g, H, 2, 1e-12);
+    EXPECT_NEAR(x[0], 0.7, 1e-15);
 }
 }  // namespace
 }  // namespace quvira
