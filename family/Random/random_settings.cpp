@@ -51,7 +51,14 @@ std::shared_ptr<random_settings const> random_settings::read_from_json(std::stri
         details::check_fail("read_from_json", "Random/random_settings", __LINE__,
                             "the JSON file \"" + file + "\" holds no \"root\" record");
     std::shared_ptr<random_settings const> result;
-    from_json(document["root"], result);
+    try
+    {
+        from_json(document["root"], result);
+    }
+    catch (Error const& e)
+    {
+        serialization::access::fail_in_file(e, file);
+    }
     return result;
 }
 
@@ -69,7 +76,14 @@ std::shared_ptr<random_settings const> random_settings::read_from_binary(std::st
     multi_process_stream stream;
     stream.SetRawData(bytes);
     std::shared_ptr<random_settings const> result;
-    from_binary(stream, result);
+    try
+    {
+        from_binary(stream, result);
+    }
+    catch (Error const& e)
+    {
+        serialization::access::fail_in_file(e, file);
+    }
     return result;
 }
 

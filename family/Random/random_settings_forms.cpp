@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -34,6 +35,16 @@ T read_integral(nlohmann::ordered_json& j, char const* key)
                                     ", outside the range of its integer type");
     }
     return value.get<T>();
+}
+
+// A stored generator type outside the enumeration would be built as nothing the library knows.
+random_type checked_generator_type(long long value, char const* function)
+{
+    if (!is_random_type(value))
+        details::check_fail(function, "Random/random_settings_forms", __LINE__,
+                            "\"generator_type\" holds " + std::to_string(value) +
+                                ", which names no generator (0 SOBOL to 4 MERSENNE_TWISTER)");
+    return static_cast<random_type>(value);
 }
 }  // namespace
 
@@ -70,7 +81,7 @@ void from_json(nlohmann::ordered_json& j, std::shared_ptr<random_settings const>
         record->number_of_brownians_        = read_integral<size_t>(j, "number_of_brownians");
         record->batch_index_                = read_integral<size_t>(j, "batch_index");
         record->full_skip_                  = j["full_skip"].get<bool>();
-        record->generator_type_             = read_integral<random_type>(j, "generator_type");
+        record->generator_type_ = checked_generator_type(read_integral<random_type>(j, "generator_type"), "from_json");
         record->use_shift_                  = j["use_shift"].get<bool>();
         record->type_                       = read_integral<device_type>(j, "type");
         record->orthogonalization_          = j["orthogonalization"].get<bool>();
@@ -114,7 +125,7 @@ void from_binary(multi_process_stream& s, std::shared_ptr<random_settings const>
         record->number_of_simulation_dates_ = sizes[2];
         record->number_of_brownians_        = sizes[3];
         record->batch_index_                = sizes[4];
-        record->generator_type_             = static_cast<random_type>(generator_type);
+        record->generator_type_             = checked_generator_type(generator_type, "from_binary");
         // The device travels widened to 32 bits; its low 16 bits are the value.
         record->type_ = static_cast<device_type>(static_cast<int16_t>(device));
         record->initialize();

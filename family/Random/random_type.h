@@ -13,4 +13,10 @@ enum random_type : int32_t
     WELL_44497            = 3,
     MERSENNE_TWISTER      = 4
 };
+
+// Whether a stored integer names one of the generators above.
+constexpr bool is_random_type(long long value)
+{
+    return value >= SOBOL && value <= MERSENNE_TWISTER;
+}
 }  // namespace quvira

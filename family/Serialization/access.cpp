@@ -142,3 +142,11 @@ void write_binary(std::string const& path, std::vector<unsigned char> const& byt
     write_file(path, std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), "write_binary");
 }
 }  // namespace quvira::serialization::access
+
+namespace quvira::serialization::access
+{
+void fail_in_file(Error const& e, std::string const& path)
+{
+    throw Error(e.location(), e.message() + " (file \"" + path + "\")");
+}
+}  // namespace quvira::serialization::access

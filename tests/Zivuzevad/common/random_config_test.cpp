@@ -2,6 +2,7 @@
 
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/record_test_support.h"
+#include "support/expect_error.h"
 
 namespace quvira
 {
@@ -75,6 +76,47 @@ TEST(RandomConfig, MalformedSettings)
     test::expect_field_error([&] { read_with("generator_type", true); }, "root.settings",
                              "must be number, but is boolean");
     EXPECT_EQ(read_with("seed", 43.0)->settings()->seed(), 43u);
+}
+
+// A generator type outside the enumeration, the main one or the settings', is refused by the JSON and the
+// binary reader, naming the field and the file.
+TEST(RandomConfig, GeneratorTypesOutsideTheEnumerationAreRefused)
+{
+    auto const json_with = [](int main_type, int settings_type) {
+        auto record = json::parse(random_config::json_to_string(
+            std::make_shared<random_config const>(WELL_19937, 42, 1000, 12, 3, 0, true, false, SOBOL, CPU)));
+        record["main_generator_type"]        = main_type;
+        record["settings"]["generator_type"] = settings_type;
+        return test::write_text("t.json", R"({"root": )" + record.dump() + "}");
+    };
+    auto const binary_with = [](int main_type, int settings_type) {
+        multi_process_stream s;
+        s << std::string("quvira::random_config") << main_type << std::string("quvira::random_settings") << 9ull << 8ull
+          << 7ull << 6ull << 5ull << true << settings_type << false << 0 << true;
+        return test::write_bytes("t.bin", s.GetRawData());
+    };
+    struct
+    {
+        int         main_type, settings_type;
+        char const* function;
+        char const* file;
+        int         line;
+        char const* field;
+    } const cases[] = {
+        {9, 1, "validate", "Zivuzevad/common/random_config", 51, "\"main_generator_type\" holds 9, which names no generator"},
+        {-2, 1, "validate", "Zivuzevad/common/random_config", 51, "\"main_generator_type\" holds -2"},
+        {4, 5, "from_json", "Random/random_settings_forms", 44, "\"generator_type\" holds 5, which names no generator"},
+    };
+    for (auto const& c : cases)
+        for (bool binary : {false, true})
+        {
+            std::string const path = binary ? binary_with(c.main_type, c.settings_type) : json_with(c.main_type, c.settings_type);
+            std::string const function = !binary || std::string(c.function) == "validate" ? c.function : "from_binary";
+            testing::expect_error_at([&] { binary ? random_config::read_from_binary(path) : random_config::read_from_json(path); },
+                                     {function, c.file, c.line, c.field});
+            testing::expect_error_at([&] { binary ? random_config::read_from_binary(path) : random_config::read_from_json(path); },
+                                     {function, c.file, c.line, "(file \"" + path + "\")"});
+        }
 }
 }  // namespace
 }  // namespace quvira

@@ -11,6 +11,7 @@
 #include "Core/error.h"
 #include "Core/multi_process_stream.h"
 #include "Random/random.h"
+#include "support/expect_error.h"
 
 namespace quvira
 {
@@ -18,7 +19,7 @@ namespace
 {
 using nlohmann::ordered_json;
 
-class RandomSettingsFiles : public testing::Test
+class RandomSettingsFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -102,6 +103,34 @@ TEST_F(RandomSettingsFiles, JsonFileWithoutRootIsRefused)
             EXPECT_EQ(e.function(), "read_from_json");
             EXPECT_NE(e.message().find("\"root\""), std::string::npos) << e.message();
         }
+    }
+}
+
+// A generator type outside the enumeration is refused by both file readers, naming the field and the file.
+TEST_F(RandomSettingsFiles, GeneratorTypeOutsideTheEnumerationIsRefused)
+{
+    for (int type : {-1, 5, 7})
+    {
+        SCOPED_TRACE(type);
+        ordered_json record;
+        to_json(record, sample.get());
+        record["generator_type"] = type;
+        std::ofstream(path("t.json")) << ordered_json{{"root", record}}.dump();
+        multi_process_stream stream;
+        stream << std::string("quvira::random_settings");
+        for (unsigned long long v : {1ull, 2ull, 3ull, 4ull, 5ull})
+            stream << v;
+        stream << false << type << true << 0 << false;
+        std::vector<unsigned char> const bytes = stream.GetRawData();
+        std::ofstream(path("t.bin"), std::ios::binary)
+            .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+        std::string const field = "\"generator_type\" holds " + std::to_string(type) +
+                                  ", which names no generator (0 SOBOL to 4 MERSENNE_TWISTER) (file \"";
+        testing::expect_error_at([&] { random_settings::read_from_json(path("t.json")); },
+                                 {"from_json", "Random/random_settings_forms", 44, field + path("t.json") + "\")"});
+        testing::expect_error_at([&] { random_settings::read_from_binary(path("t.bin")); },
+                                 {"from_binary", "Random/random_settings_forms", 44, field + path("t.bin") + "\")"});
     }
 }
 
