@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
@@ -23,16 +24,21 @@ bool draws_per_step(random_type type)
 random_settings const& checked_settings(std::shared_ptr<random_config const> const& config)
 {
     if (!config)
-        details::check_fail("random_manager", source, 26, "null random configuration");
+        details::check_fail("random_manager", source, __LINE__, "null random configuration");
     if (!config->settings())
-        details::check_fail("random_manager", source, 28,
+        details::check_fail("random_manager", source, __LINE__,
                             "the random configuration has no settings (was it read from an empty record?)");
     return *config->settings();
 }
 
-size_t product(size_t a, size_t b)
+// a·b, or a failure naming the sizes when it exceeds the 2^64 draws a stream position can count.
+size_t product(size_t a, size_t b, char const* what)
 {
-    return details::checked_product(a, b);
+    size_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result))
+        details::check_fail("random_manager", source, __LINE__,
+                            make_check_message(what, ": ", a, " x ", b, " exceeds 2^64 draws"));
+    return result;
 }
 
 // out row b = sum_j factor(b, j) z row j for the B x B row-major factor; rows are `paths` long. Zero
@@ -75,39 +81,48 @@ double dot(double const* x, double const* y, size_t n) noexcept
 }
 }  // namespace
 
-random_manager::random_manager(std::shared_ptr<random_config const> const& config) : config_(config)
+random_manager::random_manager(std::shared_ptr<random_config const> const& config)
+    : config_(config), stream_(std::make_unique<stream>())
 {
     random_settings const& settings = checked_settings(config_);
     random_type const      type     = config_->main_generator_type();
-    upfront_                        = random::generate_upfront_onley(type);
-    if (!upfront_ && !draws_per_step(type))
-        details::check_fail("random_manager", source, 79,
+    bool const             quasi    = random::generate_upfront_onley(type);
+    if (!quasi && !draws_per_step(type))
+        details::check_fail("random_manager", source, __LINE__,
                             make_check_message("random type ", static_cast<int>(type),
                                                " can neither draw a batch up front nor draw per step"));
 
     size_t const P = settings.number_of_paths_per_batch(), B = settings.number_of_brownians();
-    size_t const D     = settings.number_of_simulation_dates();
-    size_t const batch = product(product(D, B), P);
-    if (upfront_ && settings.orthogonalization() && product(D, B) >= std::max<size_t>(P, 1))
-        details::check_fail("random_manager", source, 87,
+    size_t const D = settings.number_of_simulation_dates();
+    if (P == 0 || B == 0 || D == 0)
+        details::check_fail("random_manager", source, __LINE__,
+                            make_check_message("a batch needs at least one path, one Brownian motion and one date, "
+                                               "not ", P, " paths, ", B, " Brownian motions and ", D, " dates"));
+    size_t const block = product(B, P, "Brownian motions x paths");
+    size_t const batch = product(D, block, "dates x Brownian motions x paths");
+    size_t const index = settings.batch_index();
+    batch_start_       = product(index, batch, "batch index x draws per batch");
+    if (batch_start_ > std::numeric_limits<size_t>::max() - batch)
+        details::check_fail("random_manager", source, __LINE__,
+                            make_check_message("batch ", index, " of ", batch, " draws ends beyond 2^64 draws"));
+
+    upfront_ = quasi && (type == SOBOL_BROWNIAN_BRIDGE || settings.orthogonalization());
+    if (upfront_ && settings.orthogonalization() && D * B >= P)
+        details::check_fail("random_manager", source, __LINE__,
                             make_check_message("orthogonalisation needs more paths than rows: ", D * B,
                                                " rows (dates x brownians) of ", P, " paths"));
 
-    generator_ = random::random_generator_factory(type, config_->settings());
-    size_      = upfront_ ? batch : product(2, product(B, P));
-    half_size_ = size_ / 2;
-    if (size_ > 0)
-        buffer_ = static_cast<double*>(cpu_allocator::allocate_or_throw(product(size_, sizeof(double))));
-
-    size_t const skip = product(batch, settings.batch_index());
+    stream_->generator = random::random_generator_factory(type, config_->settings());
+    size_              = upfront_ ? batch : product(2, block, "two blocks of Brownian motions x paths");
+    half_size_         = size_ / 2;
+    buffer_ = static_cast<double*>(cpu_allocator::allocate_or_throw(product(size_, sizeof(double), "buffer bytes")));
     if (upfront_)
     {
-        generator_->gaussians(buffer_, size_, skip);
+        stream_->generator->gaussians(buffer_, size_, batch_start_);
+        stream_->position = batch_start_ + size_;
         if (settings.orthogonalization())
             orthogonalize();
     }
-    else if (skip > 0)
-        generator_->discard(skip);
 }
 
 random_manager::~random_manager()
@@ -123,7 +138,7 @@ size_t random_manager::number_of_paths() const
 void random_manager::orthogonalize() const
 {
     size_t const P    = number_of_paths();
-    size_t const rows = P == 0 ? 0 : size_ / P;
+    size_t const rows = size_ / P;
     for (size_t r = 0; r < rows; ++r)
     {
         double* x = buffer_ + r * P;
@@ -146,28 +161,49 @@ void random_manager::orthogonalize() const
     }
 }
 
+// Block `step` of the batch for Sobol (where the up-front batch holds it), block `step - 1` for the
+// pseudo-random types (the draws their batches have always begun with), into the first half.
+void random_manager::draw_step(size_t step) const
+{
+    random_type const type   = config_->main_generator_type();
+    size_t const      target = batch_start_ + (random::generate_upfront_onley(type) ? step : step - 1) * half_size_;
+    if (target < stream_->position)
+    {
+        stream_->generator = random::random_generator_factory(type, config_->settings());
+        stream_->position  = 0;
+    }
+    size_t const skip = target - stream_->position;
+    // Unknown should the draw fail: the next step then starts from a new generator.
+    stream_->position = std::numeric_limits<size_t>::max();
+    stream_->generator->gaussians(buffer_, half_size_, skip);
+    stream_->position = target + half_size_;
+}
+
 matrix<double> random_manager::correlate(size_t step, matrix<double> const& cholesky) const
 {
     random_settings const& settings = *config_->settings();
     size_t const           P = settings.number_of_paths_per_batch(), B = settings.number_of_brownians();
+    size_t const           D = settings.number_of_simulation_dates();
     if (cholesky.rows() != B || cholesky.columns() != B)
-        details::check_fail("correlate", source, 146,
+        details::check_fail("correlate", source, __LINE__,
                             make_check_message("the factor is ", cholesky.rows(), " x ", cholesky.columns(),
                                                " for ", B, " brownians"));
+    for (size_t e = 0; e < cholesky.size(); ++e)
+        if (!std::isfinite(cholesky.data()[e]))
+            details::check_fail("correlate", source, __LINE__,
+                                make_check_message("the factor's entry (", e / B, ", ", e % B, ") is ",
+                                                   cholesky.data()[e], ", not a finite number"));
+    if (step < 1 || step >= D)
+        details::check_fail("correlate", source, __LINE__,
+                            make_check_message("step ", step, " is outside 1 .. ", D, " - 1 of the drawn dates"));
     size_t const block = B * P;
     double*      draws = buffer_;
     double*      out   = buffer_;
     if (upfront_)
-    {
-        size_t const D = settings.number_of_simulation_dates();
-        if (step < 1 || step >= D)
-            details::check_fail("correlate", source, 156,
-                                make_check_message("step ", step, " is outside 1 .. ", D, " - 1 of the drawn dates"));
         draws = buffer_ + step * block;
-    }
     else
     {
-        generator_->gaussians(buffer_, half_size_, 0);
+        draw_step(step);
         out = buffer_ + half_size_;
     }
     // Uncorrelated factors need no product: the draws themselves are the result.

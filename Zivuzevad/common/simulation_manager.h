@@ -33,9 +33,11 @@ class ZIVUZEVAD_EXPORT simulation_manager
 {
 public:
     // Checks: at least one diffusion and none null; one non-null change of measure per diffusion; an N x N
-    // correlation with N the total number of factors, which must be positive definite; number_of_brownians
-    // = N; up front, at least as many drawn dates as simulation dates; every diffusion on exactly these
-    // dates. Warns when a diffusion's block of the correlation differs from the correlation its model uses.
+    // correlation with N the total number of factors, refused by the rules of the HJM model (a unit
+    // diagonal, entries in [-1, 1], symmetric) and unless positive definite; number_of_brownians = N; at
+    // least as many dates in the random settings as simulation dates (each batch's draws are laid out over
+    // the settings' dates, so fewer would let batches share draws); every diffusion on exactly these dates.
+    // Warns when a diffusion's block of the correlation differs from the correlation its model uses.
     simulation_manager(std::vector<std::shared_ptr<diffusion const>>&&         diffusions,
                        std::vector<std::shared_ptr<change_of_measure const>>&& change_of_measures,
                        matrix<double> const& correlation, std::shared_ptr<random_config const> const& config,
@@ -45,12 +47,16 @@ public:
     simulation_manager& operator=(simulation_manager const&) = delete;
 
     // Sets every diffusion's current states to its initial state (the previous states are left as they
-    // are). Restarts the paths; the draws are not rewound.
+    // are) and brings the views to dates[0]. Restarts the paths: the steps after it draw what they drew
+    // before, so a restarted batch repeats its paths bit for bit.
     void states_initialize();
-    // Moves every path from dates[step - 1] to dates[step], step in 1 .. dates - 1 (checked).
+    // Moves every path from dates[step - 1] to dates[step], step in 1 .. dates - 1 (checked); the steps
+    // run 1, 2, ... in turn after states_initialize (checked: another order fails, and so does any step
+    // after a step that failed, until states_initialize).
     void propagate(size_t step);
 
-    // The view of diffusion i (checked).
+    // The view of diffusion i (checked). It answers at the date the simulation stands at and refuses
+    // any other.
     std::shared_ptr<market_data const> const& data(size_t i) const;
 
     size_t                       number_of_paths() const;
@@ -59,6 +65,8 @@ public:
     matrix<double> const& cholesky() const { return cholesky_; }
 
 private:
+    void finalize_views(size_t step);
+
     std::vector<std::shared_ptr<diffusion const>>         diffusions_;
     std::vector<std::shared_ptr<change_of_measure const>> change_of_measures_;
     std::vector<datetime>                                 dates_;
@@ -67,5 +75,8 @@ private:
     std::unique_ptr<random_manager>                       random_manager_;
     matrix<double>                                        cholesky_;
     std::vector<size_t>                                   factor_offsets_;
+    // The last step completed, 0 after states_initialize; `not_started` before it or after a failed step.
+    static constexpr size_t not_started = static_cast<size_t>(-1);
+    size_t                  reached_    = not_started;
 };
 }  // namespace quvira

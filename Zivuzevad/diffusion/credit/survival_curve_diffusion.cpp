@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Core/not_implemented_error.h"
+#include "Zivuzevad/diffusion/common/view_dates.h"
 #include "Zivuzevad/diffusion/credit/diffusion_credit.h"
 
 namespace quvira
@@ -25,16 +26,20 @@ survival_curve_diffusion::~survival_curve_diffusion() = default;
 void survival_curve_diffusion::finalize(datetime const& date)
 {
     valuation_date_ = date;
+    finalized_      = true;
 }
 
 void survival_curve_diffusion::log_survival_probability(vector<double>& out, datetime const& t,
                                                         datetime const& T) const
 {
+    view_dates::check_asked(finalized_, valuation_date_, t,
+                            SourceLocation{"log_survival_probability", source, __LINE__});
     diffusion_->log_conditional_survival_probability(out, current_states_, t, T);
 }
 
 void survival_curve_diffusion::survival_probability(vector<double>& out, datetime const& t) const
 {
+    view_dates::check_asked(finalized_, valuation_date_, t, SourceLocation{"survival_probability", source, __LINE__});
     diffusion_->survival_probability(out, current_states_, t);
 }
 

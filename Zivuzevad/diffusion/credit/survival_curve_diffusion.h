@@ -10,7 +10,8 @@ namespace quvira
 class diffusion_credit;
 
 // The survival curve a simulation hands out for a credit diffusion: per-path answers come on demand from
-// the diffusion's current states as they are at the call. finalize() records the date only. The view keeps
+// the diffusion's current states as they are at the call. finalize() records the date; the per-path queries
+// refuse any other date (and every date before the first finalize). The view keeps
 // its diffusion and the state storage alive. Made only by diffusion_credit::create_market_data.
 class survival_curve_diffusion : public survival_curve
 {
@@ -33,5 +34,6 @@ private:
     std::shared_ptr<void const>             storage_;
     matrix<double>                          current_states_;
     matrix<double>                          previous_states_;
+    bool                                    finalized_ = false;
 };
 }  // namespace quvira

@@ -4,6 +4,7 @@
 
 #include "Core/not_implemented_error.h"
 #include "Zivuzevad/diffusion/common/spot_paths.h"
+#include "Zivuzevad/diffusion/common/view_dates.h"
 #include "Zivuzevad/diffusion/equity/diffusion_equity.h"
 
 namespace quvira
@@ -24,10 +25,13 @@ void equity_spot_diffusion::finalize(datetime const& date)
 {
     valuation_date_ = date;
     spot_paths::store(previous_states_, current_states_, domestic_curve_->log_normalized_discounting(), nullptr);
+    finalized_ = true;
 }
 
 vector<double> equity_spot_diffusion::spots() const
 {
+    view_dates::check_finalized(finalized_,
+                                SourceLocation{"spots", "Zivuzevad/diffusion/equity/equity_spot_diffusion", __LINE__});
     return previous_states_.row(0);
 }
 

@@ -26,7 +26,7 @@ public:
 
     void finalize(datetime const& date) override;
 
-    // A non-owning view of the spots of the last finalize.
+    // A non-owning view of the spots of the last finalize (none before it: refused).
     vector<double> spots() const override;
     // out[p] = spot_p / P_p(t, T), the path's simulated domestic bond; out holds one element per path.
     void forward(vector<double>& out, datetime const& t, datetime const& T) const override;
@@ -40,5 +40,6 @@ private:
     std::shared_ptr<void const>             storage_;
     matrix<double>                          current_states_;
     matrix<double>                          previous_states_;
+    bool                                    finalized_ = false;
 };
 }  // namespace quvira

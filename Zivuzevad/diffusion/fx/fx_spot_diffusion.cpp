@@ -4,6 +4,7 @@
 
 #include "Core/not_implemented_error.h"
 #include "Zivuzevad/diffusion/common/spot_paths.h"
+#include "Zivuzevad/diffusion/common/view_dates.h"
 #include "Zivuzevad/diffusion/fx/diffusion_fx.h"
 
 namespace quvira
@@ -26,10 +27,12 @@ void fx_spot_diffusion::finalize(datetime const& date)
     vector<double> const ld = domestic_curve_->log_normalized_discounting();
     vector<double> const lf = foreign_curve_->log_normalized_discounting();
     spot_paths::store(previous_states_, current_states_, ld, &lf);
+    finalized_ = true;
 }
 
 vector<double> fx_spot_diffusion::spots() const
 {
+    view_dates::check_finalized(finalized_, SourceLocation{"spots", "Zivuzevad/diffusion/fx/fx_spot_diffusion", __LINE__});
     return previous_states_.row(0);
 }
 

@@ -41,5 +41,6 @@ private:
     std::shared_ptr<void const>           storage_;
     matrix<double>                        current_states_;
     matrix<double>                        previous_states_;
+    bool                                  finalized_ = false;
 };
 }  // namespace quvira

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Core/not_implemented_error.h"
+#include "Zivuzevad/diffusion/common/view_dates.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir.h"
 
 namespace quvira
@@ -25,6 +26,7 @@ discount_curve_diffusion::~discount_curve_diffusion() = default;
 void discount_curve_diffusion::finalize(datetime const& date)
 {
     valuation_date_ = date;
+    finalized_      = true;
 }
 
 double discount_curve_diffusion::df(datetime const&) const
@@ -39,11 +41,13 @@ double discount_curve_diffusion::log_df(datetime const&, datetime const&) const
 
 void discount_curve_diffusion::log_df(vector<double>& out, datetime const& t, datetime const& T) const
 {
+    view_dates::check_asked(finalized_, valuation_date_, t, SourceLocation{"log_df", source, __LINE__});
     diffusion_->log_df(out, current_states_, t, T);
 }
 
 void discount_curve_diffusion::discounting(vector<double>& out, datetime const& t) const
 {
+    view_dates::check_asked(finalized_, valuation_date_, t, SourceLocation{"discounting", source, __LINE__});
     diffusion_->discounting(out, current_states_, t);
 }
 

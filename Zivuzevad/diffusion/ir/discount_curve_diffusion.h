@@ -11,7 +11,8 @@ class diffusion_ir;
 
 // The discount curve a simulation hands out for a rate diffusion: every per-path answer is computed on
 // demand from the diffusion's current states as they are at the call, so after each step the same view
-// answers for the new date. finalize() records the date only; queries take their dates as arguments.
+// answers for the new date. finalize() records the date; the per-path queries refuse any other date (and
+// every date before the first finalize).
 // The view keeps its diffusion and the state storage alive. Made only by diffusion_ir::create_market_data.
 class discount_curve_diffusion : public discount_curve
 {
@@ -37,5 +38,6 @@ private:
     std::shared_ptr<void const>         storage_;
     matrix<double>                      current_states_;
     matrix<double>                      previous_states_;
+    bool                                finalized_ = false;
 };
 }  // namespace quvira

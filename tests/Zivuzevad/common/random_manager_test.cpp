@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -52,7 +54,7 @@ std::vector<double> values(matrix<double> const& m)
 // P = 4, B = 2, D = 3: value (s, b, p) at 8s + 4b + p; correlate(2, L) reads block 2 and writes block 0.
 TEST(random_manager_layout, up_front_blocks_and_their_correlation)
 {
-    auto const           c = config(SOBOL, 4, 3, 2);
+    auto const           c = config(SOBOL_BROWNIAN_BRIDGE, 4, 3, 2);
     random_manager const manager(c);
     ASSERT_TRUE(manager.upfront());
     ASSERT_EQ(manager.size(), 24u);
@@ -90,8 +92,8 @@ TEST(random_manager_layout, per_step_draws_afresh_into_the_second_half)
         EXPECT_EQ(first(0, p), expected[p]);
         EXPECT_DOUBLE_EQ(first(1, p), 0.6 * expected[p] + 0.8 * expected[4 + p]);
     }
-    // Uncorrelated factors come out as drawn.
-    EXPECT_EQ(values(manager.correlate(1, identity(2))), std::vector<double>(expected.begin() + 8, expected.end()));
+    // Uncorrelated factors come out as drawn; step 2 draws the next block.
+    EXPECT_EQ(values(manager.correlate(2, identity(2))), std::vector<double>(expected.begin() + 8, expected.end()));
 }
 
 // Every row ends centred, with sum of squares P, orthogonal to every other row.
@@ -120,46 +122,92 @@ TEST(random_manager_layout, orthogonalised_rows)
     }
 }
 
-TEST(random_manager_batches, up_front_batch_k_is_the_kth_slice_of_one_stream)
+// The bridge's batch k, drawn up front, is the k-th slice of its stream; plain Sobol, drawn step by step,
+// gives the same slice's block of each step.
+TEST(random_manager_batches, quasi_random_batch_k_is_the_kth_slice_of_one_stream)
 {
-    size_t const size = 5 * 2 * 8;
+    size_t const size = 5 * 2 * 8, block = 2 * 8;
     for (random_type type : {SOBOL, SOBOL_BROWNIAN_BRIDGE})
     {
         std::vector<double> const whole = stream(config(type, 8, 5, 2), 3 * size);
         for (size_t k : {1u, 2u})
         {
             random_manager const manager(config(type, 8, 5, 2, k));
-            EXPECT_EQ(std::vector<double>(manager.buffer(), manager.buffer() + size),
-                      std::vector<double>(whole.begin() + k * size, whole.begin() + (k + 1) * size))
-                << "type " << type << " batch " << k;
+            if (manager.upfront())
+            {
+                EXPECT_EQ(std::vector<double>(manager.buffer(), manager.buffer() + size),
+                          std::vector<double>(whole.begin() + k * size, whole.begin() + (k + 1) * size))
+                    << "type " << type << " batch " << k;
+            }
+            for (size_t s = 1; s < 5; ++s)
+                EXPECT_EQ(values(manager.correlate(s, identity(2))),
+                          std::vector<double>(whole.begin() + k * size + s * block, whole.begin() + k * size + (s + 1) * block))
+                    << "type " << type << " batch " << k << " step " << s;
         }
     }
 }
 
-// Per step, batch 1 starts one whole batch (D·B·P draws) into the stream: its steps are the calls D + 1,
-// D + 2, ... of batch 0 running on, and no block of normals appears in two batches.
+// Per step, batch 1 starts one whole batch (D·B·P draws) into the stream: its step s draws block
+// D + s - 1 of the pseudo-random stream, and no normal appears in two batches.
 TEST(random_manager_batches, per_step_batches_never_share_draws)
 {
     size_t const D = 4, B = 2, P = 8;
     for (random_type type : {WELL_19937, WELL_44497, MERSENNE_TWISTER})
     {
-        random_manager const first(config(type, P, D, B, 0)), second(config(type, P, D, B, 1));
-        std::vector<std::vector<double>> run_on;
-        for (size_t call = 1; call < 2 * D; ++call)
-            run_on.push_back(values(first.correlate(1, identity(B))));
-        std::set<double> seen;
+        random_manager const      first(config(type, P, D, B, 0)), second(config(type, P, D, B, 1));
+        std::vector<double> const whole = stream(config(type, P, D, B), 2 * D * B * P);
+        std::set<double>          seen;
         for (size_t s = 1; s < D; ++s)
         {
             std::vector<double> const block = values(second.correlate(s, identity(B)));
-            EXPECT_EQ(block, run_on[D + s - 1]) << "type " << type << " step " << s;
-            for (size_t s0 = 1; s0 < D; ++s0)
-                EXPECT_NE(block, run_on[s0 - 1]);
+            EXPECT_EQ(block, std::vector<double>(whole.begin() + (D + s - 1) * B * P, whole.begin() + (D + s) * B * P))
+                << "type " << type << " step " << s;
             seen.insert(block.begin(), block.end());
         }
         for (size_t s0 = 1; s0 < D; ++s0)
-            for (double v : run_on[s0 - 1])
+            for (double v : values(first.correlate(s0, identity(B))))
                 EXPECT_EQ(seen.count(v), 0u);
     }
+}
+
+// A step's normals depend on the settings, the batch and the step alone: every type, in any order of the
+// steps and again after later ones, gives the bits of its stream's block (block s of the batch for Sobol,
+// where the up-front batch holds it; block s - 1 for the pseudo-random types), correlated or not.
+TEST(random_manager_batches, a_step_draws_the_same_bits_in_any_order)
+{
+    size_t const         D = 5, B = 2, P = 12;
+    matrix<double> const L{{1.0, 0.0}, {-0.3, std::sqrt(0.91)}};
+    struct
+    {
+        random_type type;
+        bool        orthogonal;
+    } const cases[] = {{SOBOL, false},      {SOBOL, true},      {SOBOL_BROWNIAN_BRIDGE, false},
+                       {WELL_19937, false}, {WELL_44497, false}, {MERSENNE_TWISTER, false}};
+    for (auto const& c : cases)
+        for (size_t batch : {0u, 3u})
+        {
+            SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.orthogonal ? " orthogonal" : "") << " batch " << batch);
+            auto const                       settings = config(c.type, P, D, B, batch, c.orthogonal);
+            random_manager const             in_order(settings);
+            std::vector<std::vector<double>> drawn, correlated;
+            for (size_t s = 1; s < D; ++s)
+            {
+                drawn.push_back(values(in_order.correlate(s, identity(B))));
+                correlated.push_back(values(in_order.correlate(s, L)));
+            }
+            if (!c.orthogonal)
+            {
+                std::vector<double> const whole = stream(settings, (batch + 1) * D * B * P);
+                size_t const first = batch * D + (random::generate_upfront_onley(c.type) ? 1 : 0);
+                for (size_t s = 1; s < D; ++s)
+                    EXPECT_EQ(drawn[s - 1], std::vector<double>(whole.begin() + (first + s - 1) * B * P,
+                                                                whole.begin() + (first + s) * B * P))
+                        << "step " << s;
+            }
+            random_manager const shuffled(settings);
+            for (size_t s : {4u, 2u, 2u, 1u, 3u, 4u, 1u})
+                EXPECT_EQ(values(shuffled.correlate(s, L)), correlated[s - 1]) << "step " << s;
+        }
 }
 
 TEST(random_manager_checks, bad_settings_and_arguments_fail_with_a_message)
@@ -167,7 +215,10 @@ TEST(random_manager_checks, bad_settings_and_arguments_fail_with_a_message)
     char const* const file = "Zivuzevad/common/random_manager";
     auto const        empty_settings =
         random_config::read_from_json(test::write_text("empty_settings.json", R"({"root": {"Class": "empty"}})"));
-    random_manager const up_front(config(SOBOL, 4, 3, 2));
+    random_manager const up_front(config(SOBOL_BROWNIAN_BRIDGE, 4, 3, 2)), per_step(config(MERSENNE_TWISTER, 4, 3, 2));
+    size_t const         most = SIZE_MAX;
+    matrix<double>       with_nan = identity(2);
+    with_nan(1, 0)               = std::nan("");
     struct
     {
         std::function<void()> call;
@@ -175,16 +226,34 @@ TEST(random_manager_checks, bad_settings_and_arguments_fail_with_a_message)
         int                   line;
         char const*           message;
     } const cases[] = {
-        {[] { random_manager(nullptr); }, "random_manager", 26, "null random configuration"},
-        {[&] { random_manager{empty_settings}; }, "random_manager", 28, "has no settings"},
-        {[] { random_manager(config(static_cast<random_type>(7), 4, 3, 2)); }, "random_manager", 79,
+        {[] { random_manager(nullptr); }, "random_manager", 27, "null random configuration"},
+        {[&] { random_manager{empty_settings}; }, "random_manager", 29, "has no settings"},
+        {[] { random_manager(config(static_cast<random_type>(7), 4, 3, 2)); }, "random_manager", 91,
          "random type 7 can neither draw a batch up front nor draw per step"},
-        {[] { random_manager(config(SOBOL, 4, 2, 2, 0, true)); }, "random_manager", 87,
+        {[] { random_manager(config(SOBOL, 4, 2, 2, 0, true)); }, "random_manager", 111,
          "orthogonalisation needs more paths than rows: 4 rows (dates x brownians) of 4 paths"},
-        {[&] { up_front.correlate(1, identity(3)); }, "correlate", 146, "the factor is 3 x 3 for 2 brownians"},
-        {[&] { up_front.correlate(1, matrix<double>(2, 3)); }, "correlate", 146, "the factor is 2 x 3 for 2"},
-        {[&] { up_front.correlate(0, identity(2)); }, "correlate", 156, "step 0 is outside 1 .. 3 - 1"},
-        {[&] { up_front.correlate(3, identity(2)); }, "correlate", 156, "step 3 is outside"},
+        // No path, Brownian motion or date: refused alike whether the type draws up front or per step.
+        {[] { random_manager(config(MERSENNE_TWISTER, 0, 3, 2)); }, "random_manager", 98,
+         "at least one path, one Brownian motion and one date, not 0 paths, 2 Brownian motions and 3 dates"},
+        {[] { random_manager(config(WELL_19937, 4, 3, 0)); }, "random_manager", 98, "not 4 paths, 0 Brownian motions"},
+        {[] { random_manager(config(WELL_44497, 4, 0, 2)); }, "random_manager", 98, "2 Brownian motions and 0 dates"},
+        {[] { random_manager(config(SOBOL, 0, 3, 2)); }, "random_manager", 98, "not 0 paths"},
+        // Sizes whose products pass 2^64 draws.
+        {[] { random_manager(config(MERSENNE_TWISTER, size_t{1} << 40, 3, size_t{1} << 30)); }, "random_manager", 39,
+         "Brownian motions x paths: 1073741824 x 1099511627776 exceeds 2^64 draws"},
+        {[] { random_manager(config(SOBOL, size_t{1} << 32, size_t{1} << 20, size_t{1} << 16)); }, "random_manager", 39,
+         "dates x Brownian motions x paths: 1048576 x 281474976710656 exceeds"},
+        {[] { random_manager(config(MERSENNE_TWISTER, 4, 3, 2, size_t{1} << 62)); }, "random_manager", 39,
+         "batch index x draws per batch: 4611686018427387904 x 24 exceeds"},
+        {[&] { random_manager(config(MERSENNE_TWISTER, 1, 1, 1, most)); }, "random_manager", 106,
+         "batch 18446744073709551615 of 1 draws ends beyond 2^64 draws"},
+        {[&] { up_front.correlate(1, identity(3)); }, "correlate", 188, "the factor is 3 x 3 for 2 brownians"},
+        {[&] { up_front.correlate(1, matrix<double>(2, 3)); }, "correlate", 188, "the factor is 2 x 3 for 2"},
+        {[&] { per_step.correlate(1, with_nan); }, "correlate", 193, "the factor's entry (1, 0) is nan, not a finite"},
+        {[&] { up_front.correlate(0, identity(2)); }, "correlate", 197, "step 0 is outside 1 .. 3 - 1"},
+        {[&] { up_front.correlate(3, identity(2)); }, "correlate", 197, "step 3 is outside"},
+        {[&] { per_step.correlate(0, identity(2)); }, "correlate", 197, "step 0 is outside 1 .. 3 - 1"},
+        {[&] { per_step.correlate(3, identity(2)); }, "correlate", 197, "step 3 is outside"},
     };
     for (auto const& c : cases)
         expect_error_at(c.call, {c.function, file, c.line, c.message});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "Zivuzevad/common/random_config.h"
 #include "Zivuzevad/common/random_manager.h"
 #include "Zivuzevad/common/simulation_manager.h"
+#include "Zivuzevad/diffusion/common/diffusion.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 #include "support/expect_error.h"
@@ -186,6 +189,13 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
     auto with_null_measure = measures(2);
     with_null_measure[1].reset();
     matrix<double> const singular(3, 3, 1.0);
+    // What the HJM model refuses as a correlation, the manager refuses too (its factor reads only the
+    // lower triangle and would take any of these silently).
+    matrix<double> asymmetric = identity(3), four = identity(3), tiny = identity(3), nan = identity(3);
+    asymmetric(2, 1)          = 0.3;
+    four(1, 1)                = 4.0;
+    tiny(2, 2)                = 1e-300;
+    nan(1, 0) = nan(0, 1) = std::nan("");
 
     struct
     {
@@ -194,23 +204,32 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
         char const*           message;
     } const cases[] = {
         {[&] { make({}, {}, identity(0), per_step(4, 0)); }, 53, "no diffusion to simulate"},
-        {[&] { make({a, b}, measures(1), identity(3), per_step(4, 3)); }, 54, "1 changes of measure for 2 diffusions"},
-        {[&] { make({a, nullptr}, measures(2), identity(3), per_step(4, 3)); }, 60, "diffusion 1 is null"},
-        {[&] { make({a, b}, with_null_measure, identity(3), per_step(4, 3)); }, 61, "change of measure 1 is null"},
-        {[&] { make({a, other}, measures(2), identity(3), per_step(4, 3)); }, 62, "diffusion 1 was built on other dates"},
+        {[&] { make({a, b}, measures(1), identity(3), per_step(4, 3)); }, 55, "1 changes of measure for 2 diffusions"},
+        {[&] { make({a, nullptr}, measures(2), identity(3), per_step(4, 3)); }, 61, "diffusion 1 is null"},
+        {[&] { make({a, b}, with_null_measure, identity(3), per_step(4, 3)); }, 62, "change of measure 1 is null"},
+        {[&] { make({a, other}, measures(2), identity(3), per_step(4, 3)); }, 63, "diffusion 1 was built on other dates"},
         {[&] { make({a, b}, measures(2), identity(2), per_step(4, 3)); }, 69, "the correlation is 2 x 2 for 3 random factors"},
-        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 75, "correlation matrix is bad!"},
-        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 93, "number_of_brownians is 2 for 3 random factors"},
-        {[&] { make({a, b}, measures(2), identity(3), sobol); }, 95,
-         "the normals are drawn up front for 2 dates, fewer than the 3 simulation dates"},
+        {[&] { make({a, b}, measures(2), asymmetric, per_step(4, 3)); }, 73,
+         "the correlation is not symmetric: (2, 1) is 0.3 but (1, 2) is 0"},
+        {[&] { make({a, b}, measures(2), four, per_step(4, 3)); }, 73, "the correlation's diagonal entry 1 is 4, not 1"},
+        {[&] { make({a, b}, measures(2), tiny, per_step(4, 3)); }, 73, "diagonal entry 2 is 1e-300, not 1"},
+        {[&] { make({a, b}, measures(2), nan, per_step(4, 3)); }, 73, "the correlation (1, 0) is nan, outside [-1, 1]"},
+        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 76, "correlation matrix is bad!"},
+        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 94, "number_of_brownians is 2 for 3 random factors"},
+        // Fewer dates in the settings than in the simulation: up front too few blocks, per step batches
+        // whose blocks overlap.
+        {[&] { make({a, b}, measures(2), identity(3), sobol); }, 96,
+         "over 2 dates, fewer than the 3 simulation dates: batches would share draws"},
+        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 3, 2)); }, 96,
+         "over 2 dates, fewer than the 3 simulation dates"},
     };
     for (auto const& c : cases)
         expect_error_at(c.call, {"simulation_manager", file, c.line, c.message});
 
     simulation_manager manager({a, b}, measures(2), identity(3), per_step(4, 3), sim_dates);
-    expect_error_at([&] { manager.data(2); }, {"data", file, 141, "diffusion index 2 is out of range"});
-    expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 122, "step 0 does not join two of the 3"});
-    expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 122, "step 3 does not join"});
+    expect_error_at([&] { manager.data(2); }, {"data", file, 158, "diffusion index 2 is out of range"});
+    expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 135, "step 0 does not join two of the 3"});
+    expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 135, "step 3 does not join"});
 }
 
 // The drift of an HJM diffusion assumes its parameter correlation; drawing with another block warns.
@@ -232,9 +251,95 @@ TEST(simulation_manager_checks, a_correlation_block_unlike_the_model_s_warns)
                        sim_dates);
     logger::set_sink(previous);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Zivuzevad/common/simulation_manager(85): simulation_manager: diffusion 0: the correlation "
+    EXPECT_NE(lines[0].find("Zivuzevad/common/simulation_manager(86): simulation_manager: diffusion 0: the correlation "
                             "of its factors differs from its model's by 0.4"),
               std::string::npos)
         << lines[0];
+}
+
+// Steps run 1, 2, ... in turn from states_initialize; a view answers only at the date just reached.
+TEST(simulation_manager_checks, steps_and_views_out_of_order_are_refused)
+{
+    char const* const file      = "Zivuzevad/common/simulation_manager";
+    char const* const view_file = "Zivuzevad/diffusion/ir/discount_curve_diffusion";
+    auto const parameter = std::make_shared<parameter_markovian_hjm const>(
+        matrix<double>{{0.1}}, matrix<double>{{0.01}}, identity(1), std::vector<datetime>{sim_dates[0]},
+        std::vector<datetime>{sim_dates[0]}, std::make_shared<day_count_convention const>(), MEAN_REVERSION_SPEED);
+    auto const curve = std::make_shared<flat_discount_curve>(sim_dates[0], 0.02, std::make_shared<day_count_convention const>());
+    auto const hjm   = std::make_shared<diffusion_ir_markovian_hjm const>(sim_dates, curve, parameter);
+    auto const run   = [&](std::vector<int> const& calls, std::function<void(discount_curve const&)> const& ask) {
+        simulation_manager manager(std::vector<std::shared_ptr<diffusion const>>{hjm}, measures(1), identity(1),
+                                   per_step(4, 1), sim_dates);
+        for (int call : calls)
+            call == 0 ? manager.states_initialize() : manager.propagate(static_cast<size_t>(call));
+        ask(*diffusion::diffusion_discount_curve(manager.data(0)));
+    };
+    vector<double> out(4);
+    auto const     nothing     = [](discount_curve const&) {};
+    auto const     discounting = [&](size_t k) { return [&, k](discount_curve const& c) { c.discounting(out, sim_dates[k]); }; };
+    struct
+    {
+        std::vector<int>                              calls;  // 0: states_initialize, k: propagate(k)
+        std::function<void(discount_curve const&)>   ask;
+        char const*                                   function;
+        char const*                                   file;
+        int                                           line;
+        char const*                                   message;
+    } const cases[] = {
+        {{1}, nothing, "propagate", file, 138, "step 1 before states_initialize"},
+        {{0, 2}, nothing, "propagate", file, 140, "step 2 after step 0: the steps run 1, 2, ... in turn"},
+        {{0, 1, 1}, nothing, "propagate", file, 140, "step 1 after step 1"},
+        {{0, 1, 2, 1}, nothing, "propagate", file, 140, "step 1 after step 2"},
+        {{}, discounting(0), "discounting", view_file, 50, "no date has been simulated yet"},
+        {{0}, discounting(1), "discounting", view_file, 50, "asked at 2026-01-01, but the simulation stands at 2025-01-01"},
+        {{0, 1}, discounting(2), "discounting", view_file, 50, "asked at 2027-01-01, but the simulation stands at 2026-01-01"},
+        {{0, 1}, [&](discount_curve const& c) { c.log_df(out, sim_dates[0], sim_dates[2]); }, "log_df", view_file, 44,
+         "asked at 2025-01-01, but the simulation stands at 2026-01-01"},
+    };
+    for (auto const& c : cases)
+        expect_error_at([&] { run(c.calls, c.ask); }, {c.function, c.file, c.line, c.message});
+
+    // The date reached answers, dates[0] included: discounting there is 1 on every path.
+    run({0}, [&](discount_curve const& c) {
+        c.discounting(out, sim_dates[0]);
+        for (double v : out)
+            EXPECT_EQ(v, 1.0);
+    });
+    run({0, 1, 2}, [&](discount_curve const& c) { EXPECT_NO_THROW(c.discounting(out, sim_dates[2])); });
+}
+
+// A batch restarted with states_initialize repeats its normals bit for bit, and two batches share none, for
+// every generator type; the settings' dates must cover the simulation's (else batches would overlap).
+TEST(simulation_manager_batches, restarts_repeat_and_batches_never_share_draws)
+{
+    for (random_type type : {SOBOL, SOBOL_BROWNIAN_BRIDGE, WELL_19937, WELL_44497, MERSENNE_TWISTER})
+    {
+        SCOPED_TRACE(::testing::Message() << "type " << type);
+        auto const simulate = [&](size_t batch, size_t runs) {
+            std::vector<event> log;
+            auto const         recorder = std::make_shared<recording_diffusion>(0, 2, log);
+            simulation_manager manager({recorder}, measures(1), matrix<double>{{1.0, 0.5}, {0.5, 1.0}},
+                                       std::make_shared<random_config const>(type, 7, 8, 3, 2, batch, true, false, type, CPU),
+                                       sim_dates);
+            for (size_t run = 0; run < runs; ++run)
+            {
+                manager.states_initialize();
+                manager.propagate(1);
+                manager.propagate(2);
+            }
+            return recorder->normals_;
+        };
+        auto const twice = simulate(0, 2);
+        ASSERT_EQ(twice.size(), 4u);
+        EXPECT_EQ(twice[2], twice[0]);
+        EXPECT_EQ(twice[3], twice[1]);
+        EXPECT_NE(twice[1], twice[0]);
+        std::set<double> first;
+        for (auto const& step : twice)
+            first.insert(step.begin(), step.end());
+        for (auto const& step : simulate(1, 1))
+            for (double v : step)
+                EXPECT_EQ(first.count(v), 0u);
+    }
 }
 }  // namespace quvira

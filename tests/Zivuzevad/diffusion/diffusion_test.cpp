@@ -155,6 +155,37 @@ TEST(market_data_views, scalar_queries_are_not_implemented)
     }
 }
 
+// A view answers at the date of its last finalize only: before the first, and at any other date, its
+// per-path queries fail naming both dates.
+TEST(market_data_views, queries_at_a_date_not_simulated_are_refused)
+{
+    simulated const rate(std::make_shared<toy_ir>(dates, flat_curve()));
+    simulated const credit(std::make_shared<toy_credit>(dates, hazard_curve()));
+    auto const      curve    = diffusion::diffusion_discount_curve(rate.view);
+    auto const      survival = diffusion::diffusion_survival_curve(credit.view);
+    char const*     ir_file  = "Zivuzevad/diffusion/ir/discount_curve_diffusion";
+    char const*     cr_file  = "Zivuzevad/diffusion/credit/survival_curve_diffusion";
+    vector<double>  out(3);
+    struct
+    {
+        std::function<void()> call;
+        char const*           function;
+        char const*           file;
+        int                   line;
+    } const cases[] = {
+        {[&] { curve->discounting(out, dates[1]); }, "discounting", ir_file, 50},
+        {[&] { curve->log_df(out, dates[1], dates[2]); }, "log_df", ir_file, 44},
+        {[&] { survival->survival_probability(out, dates[1]); }, "survival_probability", cr_file, 42},
+        {[&] { survival->log_survival_probability(out, dates[1], dates[2]); }, "log_survival_probability", cr_file, 36},
+    };
+    for (auto const& c : cases)
+        expect_error_at(c.call, {c.function, c.file, c.line, "no date has been simulated yet"});
+    const_cast<market_data&>(*rate.view).finalize(dates[2]);
+    const_cast<market_data&>(*credit.view).finalize(dates[2]);
+    for (auto const& c : cases)
+        expect_error_at(c.call, {c.function, c.file, c.line, "asked at 2026-01-01, but the simulation stands at 2027-01-01"});
+}
+
 // The views answer from the current states at each call, record the finalised date, and keep the storage
 // alive after every other owner is gone.
 TEST(market_data_views, views_answer_live_and_keep_their_storage)
@@ -164,6 +195,8 @@ TEST(market_data_views, views_answer_live_and_keep_their_storage)
     auto const curve    = diffusion::diffusion_discount_curve(rate.view);
     auto const survival = diffusion::diffusion_survival_curve(credit.view);
     auto const& toy     = static_cast<toy_ir const&>(*rate.model);
+    const_cast<market_data&>(*rate.view).finalize(dates[1]);
+    const_cast<market_data&>(*credit.view).finalize(dates[1]);
 
     vector<double> out(3, 9.0);
     curve->log_df(out, dates[1], dates[1]);

@@ -128,26 +128,33 @@ estimate sample(vector<double> const& x, double expected)
     return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean) / n), farthest};
 }
 
-// Right after the zero fill: Black-Karasinski paths have discounted nothing yet, extended CIR paths carry
-// the curve from the first date, and a price over no time is 0.
+// The diffusions' slots on the zero fill read at a later date (a simulated view answers only at the date
+// reached, so the slots are asked directly): Black-Karasinski paths have discounted nothing yet, extended
+// CIR paths carry the curve from the first date, and a price over no time is 0.
 TEST(short_rate_diffusions_slots, after_a_zero_fill)
 {
     for (auto const& d : {cir_pair(0.1), bk_pair(0.3)})
     {
-        bool const      bk = d.dates.size() == 53;
-        simulation      s(d, 5);
-        auto const&     curve = s.curve;
-        auto const&     surv  = s.survival;
-        vector<double>& out   = s.out;
-        datetime const  t     = d.dates[5];
-        curve->discounting(out, t);
+        bool const            bk = d.dates.size() == 53;
+        simulation const      s(d, 5);
+        auto const&           rate   = static_cast<diffusion_ir const&>(*d.rate);
+        auto const&           credit = static_cast<diffusion_credit const&>(*d.credit);
+        matrix<double> const  rates(rate.number_of_states(), 5, 0.0), intensities(credit.number_of_states(), 5, 0.0);
+        vector<double>        out(5);
+        datetime const        t = d.dates[5];
+        rate.discounting(out, rates, t);
         EXPECT_EQ(sample(out, bk ? 1.0 : d.P0(t)).farthest, 0.0) << bk;
-        surv->survival_probability(out, t);
+        credit.survival_probability(out, intensities, t);
         EXPECT_EQ(sample(out, bk ? 1.0 : d.Q0(t)).farthest, 0.0) << bk;
-        curve->log_df(out, t, t);
+        rate.log_df(out, rates, t, t);
         EXPECT_EQ(sample(out, 0.0).farthest, 0.0) << bk;
-        surv->log_survival_probability(out, t, t);
+        credit.log_conditional_survival_probability(out, intensities, t, t);
         EXPECT_EQ(sample(out, 0.0).farthest, 0.0) << bk;
+        // The views after the zero fill stand at the first date: nothing discounted, nothing defaulted.
+        s.curve->discounting(out, d.dates[0]);
+        EXPECT_EQ(sample(out, 1.0).farthest, 0.0) << bk;
+        s.survival->survival_probability(out, d.dates[0]);
+        EXPECT_EQ(sample(out, 1.0).farthest, 0.0) << bk;
     }
 }
 

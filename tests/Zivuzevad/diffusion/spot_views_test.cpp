@@ -57,6 +57,9 @@ struct fixture
     {
         curves.push_back(domestic->create_market_data(domestic, d.current_view(2), d.previous_view(2), {}, nullptr));
         curves.push_back(foreign->create_market_data(foreign, f.current_view(2), f.previous_view(2), {}, nullptr));
+        // The curves stand at the date the tests ask them at.
+        for (auto const& curve : curves)
+            std::const_pointer_cast<market_data>(curve)->finalize(dates[1]);
         for (size_t p = 0; p < paths; ++p)
         {
             d.current[paths + p] = 0.01 * (p + 1);   // domestic discounting row
@@ -82,6 +85,9 @@ TEST(spot_views, spots_are_the_states_moved_by_the_normalised_discountings)
     auto const first  = std::const_pointer_cast<market_data>(s.equity_view(s.curves));
     auto const second = diffusion::diffusion_equity_spot(s.equity_view(s.curves));
     auto const fx     = std::const_pointer_cast<market_data>(s.fx_view());
+    // Both equity views are brought to the date (a view shows no spots before); the block holds what the
+    // later finalize wrote.
+    std::const_pointer_cast<equity_spot>(second)->finalize(s.dates[1]);
     first->finalize(s.dates[1]);
     fx->finalize(s.dates[1]);
     vector<double> const seen = second->spots();
@@ -127,6 +133,15 @@ TEST(spot_views, steps_leave_the_spot_block_alone_and_bad_uses_are_named)
     vector<double> more(paths + 1);
     expect_error_at([&] { equity->forward(more, s.dates[1], s.dates[2]); },
                     {"run", "Vectorization\\expressions/expressions_evaluator", 68, "expression has diferrent size 4 than destination 3"});
+    // Before its first finalize a view has no spots; a forward seen from a date the curves do not stand at
+    // is refused by the curve.
+    expect_error_at([&] { fx->spots(); }, {"spots", "Zivuzevad/diffusion/fx/fx_spot_diffusion", 35, "no date has been simulated yet"});
+    expect_error_at([&] { diffusion::diffusion_equity_spot(s.equity_view(s.curves))->spots(); },
+                    {"spots", "Zivuzevad/diffusion/equity/equity_spot_diffusion", 34, "no date has been simulated yet"});
+    vector<double> forward(paths);
+    expect_error_at([&] { fx->forward(forward, s.dates[2], s.dates[2]); },
+                    {"log_df", "Zivuzevad/diffusion/ir/discount_curve_diffusion", 44,
+                     "asked at " + s.dates[2].to_string() + ", but the simulation stands at " + s.dates[1].to_string()});
 
     char const* file = "Zivuzevad/diffusion/common/spot_curves";
     expect_error_at([&] { s.equity_view({}); },
