@@ -2,87 +2,22 @@
 // EUR equity, counted in path-steps (one path advanced by one date, all four diffusions).
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <thread>
 #include <vector>
 
-#include "Market/equity_spot.h"
-#include "Market/flat_discount_curve.h"
-#include "Market/constant_fx_spot.h"
-#include "Util/day_count_convention.h"
-#include "Zivuzevad/change_of_measure/change_of_measure.h"
-#include "Zivuzevad/common/random_config.h"
-#include "Zivuzevad/common/simulation_manager.h"
-#include "Zivuzevad/diffusion/equity/diffusion_equity_lognormal.h"
-#include "Zivuzevad/diffusion/fx/diffusion_fx_lognormal.h"
-#include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
-#include "Zivuzevad/parameters/parameter_lognormal.h"
-#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "../simulation/two_currency_simulation.h"
 
 namespace
 {
-using namespace quvira;
-
-constexpr size_t paths = 100000, steps = 50;
-datetime const   valuation(45658.0);
-
-// One factor, constant volatility: an HJM rate with speed 0.1, or a lognormal spot.
-template <typename Parameter, typename... Speed>
-std::shared_ptr<Parameter const> one_factor(double volatility, Speed... speed)
-{
-    auto const dc = std::make_shared<day_count_convention const>();
-    std::vector<datetime> const from{valuation};
-    if constexpr (sizeof...(Speed) > 0)
-        return std::make_shared<Parameter const>(matrix<double>(1, 1, speed...), matrix<double>(1, 1, volatility),
-                                                 matrix<double>(1, 1, 1.0), from, from, dc, MEAN_REVERSION_SPEED);
-    else
-        return std::make_shared<Parameter const>(matrix<double>(1, 1, volatility), matrix<double>(1, 1, 1.0), from, dc);
-}
-
-struct simulation
-{
-    std::vector<datetime>                         dates;
-    std::vector<std::shared_ptr<diffusion const>> diffusions;
-    matrix<double>                                correlation{{1.0, 0.3, -0.2, 0.1},
-                                                              {0.3, 1.0, 0.25, 0.0},
-                                                              {-0.2, 0.25, 1.0, 0.15},
-                                                              {0.1, 0.0, 0.15, 1.0}};
-
-    simulation()
-    {
-        for (size_t k = 0; k <= steps; ++k)
-            dates.push_back(valuation + 73.0 * double(k));
-        auto const act365 = std::make_shared<day_count_convention const>();
-        auto const eur    = std::make_shared<flat_discount_curve const>(valuation, 0.025, act365);
-        auto const usd = std::make_shared<flat_discount_curve const>(valuation, 0.04, act365);
-        diffusions     = {std::make_shared<diffusion_ir_markovian_hjm const>(dates, eur, one_factor<parameter_markovian_hjm>(0.01, 0.1)),
-                          std::make_shared<diffusion_ir_markovian_hjm const>(dates, usd, one_factor<parameter_markovian_hjm>(0.012, 0.1)),
-                          std::make_shared<diffusion_fx_lognormal const>(dates, std::make_shared<constant_fx_spot const>(valuation, 1.1),
-                                                                         eur, usd, one_factor<parameter_lognormal>(0.1)),
-                          std::make_shared<diffusion_equity_lognormal const>(dates, 100.0, eur, one_factor<parameter_lognormal>(0.2))};
-    }
-
-    void run(size_t batch) const
-    {
-        auto const config = std::make_shared<random_config const>(MERSENNE_TWISTER, 42, paths, dates.size(), 4, batch,
-                                                                   true, false, MERSENNE_TWISTER, CPU);
-        std::vector<std::shared_ptr<change_of_measure const>> measures(diffusions.size(),
-                                                                       std::make_shared<change_of_measure const>());
-        auto copy = diffusions;
-        simulation_manager m(std::move(copy), std::move(measures), correlation, config, dates);
-        m.states_initialize();
-        for (size_t k = 1; k < dates.size(); ++k)
-            m.propagate(k);
-        benchmark::DoNotOptimize(m.data(3).get());
-    }
-};
+using two_currency::paths;
+using two_currency::steps;
 
 // One batch per thread, each on its own manager over the shared diffusions: path-steps per second of
 // wall time.
 void two_currencies(benchmark::State& state)
 {
-    simulation const s;
-    size_t const     threads = size_t(state.range(0));
+    two_currency::simulation const s;
+    size_t const                   threads = size_t(state.range(0));
     for (auto _ : state)
     {
         std::vector<std::thread> pool;

@@ -2,6 +2,8 @@
 // counted in path-steps (one path advanced by one date).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "Zivuzevad/diffusion/credit/diffusion_credit_markovian_hjm.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "two_currency_simulation.h"
 
 namespace
 {
@@ -130,26 +133,81 @@ void draws_only(benchmark::State& state)
 }
 BENCHMARK(draws_only)->Arg(MERSENNE_TWISTER)->Arg(SOBOL)->Unit(benchmark::kMillisecond);
 
-// One batch per thread, each on its own manager over the shared diffusions: items per second of wall time.
-void batches_on_threads(benchmark::State& state)
+// Both generators on the same one-factor simulation, batch after batch in one loop, so that both rates
+// come from the same machine conditions: millions of path-steps per second and the Sobol/Mersenne ratio.
+void generators_side_by_side(benchmark::State& state)
 {
-    simulation const  s(1, false);
-    random_type const type    = static_cast<random_type>(state.range(0));
-    size_t const      threads = size_t(state.range(1));
+    simulation const s(1, false);
+    double           seconds[2] = {0.0, 0.0};
+    random_type const types[2]  = {MERSENNE_TWISTER, SOBOL};
+    for (auto _ : state)
+        for (size_t g = 0; g < 2; ++g)
+        {
+            auto const start = std::chrono::steady_clock::now();
+            s.run(types[g], 0);
+            seconds[g] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    double const path_steps = double(state.iterations()) * double(paths * steps) / 1e6;
+    state.counters["MT_M/s"]    = path_steps / seconds[0];
+    state.counters["Sobol_M/s"] = path_steps / seconds[1];
+    state.counters["Sobol/MT"]  = seconds[0] / seconds[1];
+}
+BENCHMARK(generators_side_by_side)->Unit(benchmark::kMillisecond);
+
+// Runs work(b) for b = 0 .. threads - 1 on as many threads, once per iteration: items per second of wall
+// time, `items` per thread.
+void on_threads(benchmark::State& state, size_t threads, int64_t items, std::function<void(size_t)> const& work)
+{
     for (auto _ : state)
     {
         std::vector<std::thread> pool;
         for (size_t b = 0; b < threads; ++b)
-            pool.emplace_back([&, b] { s.run(type, b); });
+            pool.emplace_back(work, b);
         for (auto& t : pool)
             t.join();
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(threads * paths * steps));
+    state.SetItemsProcessed(state.iterations() * int64_t(threads) * items);
+}
+
+// Thread scaling: one batch per thread, each on its own manager over the shared diffusions, for the
+// one-factor rate (both generators) and the demo's two-currency simulation, beside a compute-bound loop
+// that touches no memory beyond L1: what the machine gives to more threads, against which the
+// simulation's scaling reads.
+void batches_on_threads(benchmark::State& state)
+{
+    simulation const  s(1, false);
+    random_type const type = static_cast<random_type>(state.range(0));
+    on_threads(state, size_t(state.range(1)), int64_t(paths * steps), [&](size_t b) { s.run(type, b); });
+    state.SetLabel(type == SOBOL ? "Sobol" : "Mersenne twister");
 }
 BENCHMARK(batches_on_threads)
     ->ArgsProduct({{MERSENNE_TWISTER, SOBOL}, {1, 2, 4}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+void two_currency_on_threads(benchmark::State& state)
+{
+    two_currency::simulation const s;
+    on_threads(state, size_t(state.range(0)), int64_t(two_currency::paths * two_currency::steps),
+               [&](size_t b) { s.run(b); });
+}
+BENCHMARK(two_currency_on_threads)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 2^25 multiply-adds per thread over 512 independent chains (4 KB).
+void control_loop_on_threads(benchmark::State& state)
+{
+    constexpr size_t chains = 512, rounds = size_t{1} << 16;
+    on_threads(state, size_t(state.range(0)), int64_t(chains * rounds), [](size_t b) {
+        double x[chains];
+        for (size_t i = 0; i < chains; ++i)
+            x[i] = 1e-3 * double(i + b);
+        for (size_t r = 0; r < rounds; ++r)
+            for (size_t i = 0; i < chains; ++i)
+                x[i] = x[i] * 0.999999 + 1e-7;
+        benchmark::DoNotOptimize(x);
+    });
+}
+BENCHMARK(control_loop_on_threads)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The views' per-path log discount factor from the current date to 10 years on.
 void view_log_df(benchmark::State& state)
