@@ -59,6 +59,12 @@ std::shared_ptr<random_settings const> random_settings::read_from_json(std::stri
     {
         serialization::access::fail_in_file(e, file);
     }
+    catch (nlohmann::json::exception const& e)
+    {
+        // A field missing or of the wrong type: the message names the field, this the file.
+        details::check_fail("read_from_json", "Random/random_settings", __LINE__,
+                            std::string(e.what()) + " (file \"" + file + "\")");
+    }
     return result;
 }
 

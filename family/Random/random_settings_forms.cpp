@@ -46,6 +46,31 @@ random_type checked_generator_type(long long value, char const* function)
                                 ", which names no generator (0 SOBOL to 4 MERSENNE_TWISTER)");
     return static_cast<random_type>(value);
 }
+
+// A field of the record read as T. A missing key or a value of the wrong type stays nlohmann's type
+// error, so that records holding settings place it under their own field, with this field named in it.
+template <class T>
+T read_field(nlohmann::ordered_json& j, char const* key)
+{
+    using nlohmann::json;
+    std::string const field = "field \"" + std::string(key) + "\": ";
+    if (!j.is_object() || !j.contains(key))
+        throw json::type_error::create(302, field + "the key is missing", nullptr);
+    try
+    {
+        if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+            return j[key].get<T>();
+        else
+            return read_integral<T>(j, key);
+    }
+    catch (json::type_error const& e)
+    {
+        std::string const text = e.what();
+        auto const        tag  = text.find("] ");  // nlohmann's tag, which create puts back
+        throw json::type_error::create(e.id, field + (tag == std::string::npos ? text : text.substr(tag + 2)),
+                                       nullptr);
+    }
+}
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, random_settings const* object)
@@ -73,18 +98,18 @@ void to_json(nlohmann::ordered_json& j, random_settings const* object)
 void from_json(nlohmann::ordered_json& j, std::shared_ptr<random_settings const>& out)
 {
     auto record = std::shared_ptr<random_settings>(new random_settings());
-    if (j["Class"].get<std::string>() != empty_marker)
+    if (read_field<std::string>(j, "Class") != empty_marker)
     {
-        record->seed_                       = read_integral<size_t>(j, "seed");
-        record->number_of_paths_per_batch_  = read_integral<size_t>(j, "number_of_paths_per_batch");
-        record->number_of_simulation_dates_ = read_integral<size_t>(j, "number_of_simulation_dates");
-        record->number_of_brownians_        = read_integral<size_t>(j, "number_of_brownians");
-        record->batch_index_                = read_integral<size_t>(j, "batch_index");
-        record->full_skip_                  = j["full_skip"].get<bool>();
-        record->generator_type_ = checked_generator_type(read_integral<random_type>(j, "generator_type"), "from_json");
-        record->use_shift_                  = j["use_shift"].get<bool>();
-        record->type_                       = read_integral<device_type>(j, "type");
-        record->orthogonalization_          = j["orthogonalization"].get<bool>();
+        record->seed_                       = read_field<size_t>(j, "seed");
+        record->number_of_paths_per_batch_  = read_field<size_t>(j, "number_of_paths_per_batch");
+        record->number_of_simulation_dates_ = read_field<size_t>(j, "number_of_simulation_dates");
+        record->number_of_brownians_        = read_field<size_t>(j, "number_of_brownians");
+        record->batch_index_                = read_field<size_t>(j, "batch_index");
+        record->full_skip_                  = read_field<bool>(j, "full_skip");
+        record->generator_type_ = checked_generator_type(read_field<random_type>(j, "generator_type"), "from_json");
+        record->use_shift_                  = read_field<bool>(j, "use_shift");
+        record->type_                       = read_field<device_type>(j, "type");
+        record->orthogonalization_          = read_field<bool>(j, "orthogonalization");
         record->initialize();
     }
     out = std::move(record);

@@ -2,8 +2,6 @@
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "PythonCore/quviraPythonArgs.h"
 #include "PythonCore/quviraPythonErrors.h"
 #include "PythonCore/quviraPythonThreads.h"
@@ -142,15 +140,7 @@ PyObject* read(PyObject* arguments, char const* method, reader function)
         if (!file_argument(args, 1, method, file))
             return nullptr;
         settings_pointer settings;
-        try
-        {
-            quvira::python::without_interpreter_lock([&] { settings = function(file); });
-        }
-        catch (nlohmann::json::exception const& e)
-        {
-            // A record of the wrong shape: the message names the key, this names the file.
-            return PyErr_Format(PyExc_ValueError, "%s: %s", file.c_str(), e.what());
-        }
+        quvira::python::without_interpreter_lock([&] { settings = function(file); });
         return quvira::python::create_instance(class_name, std::move(settings));
     });
 }

@@ -134,6 +134,49 @@ TEST_F(RandomSettingsFiles, GeneratorTypeOutsideTheEnumerationIsRefused)
     }
 }
 
+// A field missing or of the wrong type is nlohmann's type error (records holding settings report it
+// under their own field), naming the field.
+template <class Action>
+void expect_type_error(Action&& action, std::string const& fragment)
+{
+    try
+    {
+        action();
+        ADD_FAILURE() << "no type error; expected " << fragment;
+    }
+    catch (nlohmann::json::type_error const& e)
+    {
+        EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+}
+
+// The file reader names the field and the file.
+TEST_F(RandomSettingsFiles, JsonFieldFailuresNameTheFieldAndTheFile)
+{
+    ordered_json complete;
+    to_json(complete, sample.get());
+    ordered_json no_seed = complete, mistyped = complete;
+    no_seed.erase("seed");
+    mistyped["use_shift"] = 1;
+    struct refused_case
+    {
+        ordered_json root;
+        std::string  fragment;
+    } const cases[] = {
+        {no_seed, "field \"seed\": the key is missing"},
+        {mistyped, "field \"use_shift\": type must be boolean, but is number"},
+        {5, "field \"Class\": the key is missing"},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.fragment);
+        std::ofstream(path("f.json"), std::ios::trunc) << ordered_json{{"root", c.root}}.dump();
+        std::string const words = c.fragment + " (file \"" + path("f.json") + "\")";
+        testing::expect_refused([&] { random_settings::read_from_json(path("f.json")); }, "read_from_json",
+                                words.c_str());
+    }
+}
+
 // Typed reads: unsigned fields and enumerations take numbers (floats within range), flags only booleans.
 TEST(RandomSettings, JsonReadConvertsByFieldType)
 {
@@ -165,13 +208,14 @@ TEST(RandomSettings, JsonReadConvertsByFieldType)
         if (c.expected == read)
             EXPECT_NO_THROW(from_json(record, settings));
         else if (c.expected == type_error)
-            EXPECT_THROW(from_json(record, settings), nlohmann::json::type_error);
+            expect_type_error([&] { from_json(record, settings); },
+                              "field \"" + std::string(c.key) + "\": type must be");
         else
             EXPECT_THROW(from_json(record, settings), Error);
     }
     ordered_json missing = {{"Class", "quvira::random_settings"}};
     std::shared_ptr<random_settings const> settings;
-    EXPECT_THROW(from_json(missing, settings), nlohmann::json::type_error);
+    expect_type_error([&] { from_json(missing, settings); }, "field \"seed\": the key is missing");
 
     ordered_json truncated = ordered_json::parse(random_settings::json_to_string(sample));
     truncated["seed"]      = 41.9;

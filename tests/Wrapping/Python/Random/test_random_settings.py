@@ -102,10 +102,26 @@ class PersistenceTest(unittest.TestCase):
 
     def test_refused_files_and_records(self):
         # What is not a bounded regular file is refused before it is read (a device or a pipe would never
-        # end); a NUL would cut the name short.
+        # end), a NUL would cut the name short; a record read must name the field and the file it fails at.
         os.mkfifo(self.path("pipe"))
         with open(self.path("large.bin"), "wb") as f:
             f.truncate((256 << 20) + 1)  # sparse
+        record = json.loads(str(self.settings))
+        del record["seed"]
+        self.write_text("no_seed.json", json.dumps({"root": record}))
+        record = json.loads(str(self.settings))
+        record["generator_type"] = 7
+        self.write_text("type7.json", json.dumps({"root": record}))
+        # The generator type's byte is where the records of SOBOL (0) and MERSENNE_TWISTER (4) differ.
+        images = []
+        for kind in (random_type.SOBOL, random_type.MERSENNE_TWISTER):
+            randomSettings.write_to_binary(self.path("type7.bin"), randomSettings(1, 2, 3, 1, 0, False, kind))
+            with open(self.path("type7.bin"), "rb") as f:
+                images.append(bytearray(f.read()))
+        at = next(i for i, (a, b) in enumerate(zip(*images)) if a != b)
+        images[0][at] = 7
+        with open(self.path("type7.bin"), "wb") as f:
+            f.write(images[0])
         read_json, read_binary = randomSettings.read_from_json, randomSettings.read_from_binary
         cases = [
             (read_json, "/dev/zero", OSError, "read_json: not a regular file: /dev/zero$"),
@@ -115,12 +131,16 @@ class PersistenceTest(unittest.TestCase):
             (read_json, self.path("s.json") + "\0x", ValueError, "embedded null character in file_name"),
             (lambda p: randomSettings.write_to_binary(p, self.settings), self.path("s.bin") + "\0x", ValueError,
              "embedded null character in file_name"),
+            (read_json, self.path("no_seed.json"), ValueError, 'field "seed": the key is missing .file ".*no_seed'),
+            (read_json, self.path("type7.json"), ValueError, '"generator_type" holds 7, which names no .*type7'),
+            (read_binary, self.path("type7.bin"), ValueError, '"generator_type" holds 7, which names no .*type7'),
         ]
         for call, path, error, message in cases:
             with self.subTest(path=path):
                 with self.assertRaisesRegex(error, message):
                     call(path)
-        self.assertEqual(sorted(os.listdir(self.folder.name)), ["large.bin", "pipe"])
+        self.assertEqual(sorted(os.listdir(self.folder.name)), ["large.bin", "no_seed.json", "pipe", "type7.bin",
+                                                                "type7.json"])
 
     def test_statics_check_their_arguments(self):
         g = random.random_generator_factory(random_type.SOBOL, self.settings)
