@@ -159,6 +159,7 @@ size_t model_markovian_hjm::set_state_parameters(double const* in)
 void model_markovian_hjm::fill()
 {
     check_values();
+    ++fills_;
     decay_.fill(0.0);
     integral_decay_.fill(0.0);
     states_variable_covariance_.fill(0.0);
@@ -182,6 +183,7 @@ void model_markovian_hjm::fill()
             states_variable_covariance_step(model_dates_[k], k - 1, slice);
         }
     }
+    fill_intervals();
 
     if (!covariance_on_model_dates_)
     {

@@ -14,6 +14,7 @@
 namespace quvira
 {
 class change_of_measure;
+class hjm_decomposition_record;
 class parameter_markovian_hjm;
 class pde_model_coefficients;
 class space_grid;
@@ -85,6 +86,10 @@ public:
     // positive definite (and not zero) is an error.
     void decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates,
                    bool from_date) const;
+    // The same, keeping in `record` what the reverse pass below reads again, so that a value with its
+    // gradient costs little more than the value.
+    void decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates, bool from_date,
+                   hjm_decomposition_record& record) const;
 
     // Reverse mode. Each `_aad` operation takes the adjoint of its forward output and ADDS what it
     // implies into `adjoints`: the model's own tables at this object's offset (the decay block holds
@@ -107,6 +112,9 @@ public:
     // `adjoint` has the shape of decompose's output; it is only read.
     void decompose_aad(matrix<double> const& adjoint, datetime const& t, std::vector<datetime> const& dates,
                        double* adjoints, bool from_date) const;
+    // The reverse of the recording decompose, from its record (written by this model since its last fill()).
+    void decompose_aad(matrix<double> const& adjoint, hjm_decomposition_record const& record,
+                       double* adjoints) const;
     // Turns the adjoints recorded against the tables into adjoints of the parameter. Run it right after
     // fill() with the same parameter values. On its way back it adds into the slots of the earlier table
     // rows before it reads them, as the tables were built from each other.
@@ -132,6 +140,9 @@ public:
                       std::shared_ptr<space_grid const> const* grids, datetime const& t, datetime const& T) const;
 
 private:
+    struct decomposition_pieces;
+    struct parameter_rows_aad;
+
     void initialize();
     void check_parameter() const;
     // The parameter's values as the tables need them; run by every fill().
@@ -154,13 +165,16 @@ private:
     void incremental_volatility(std::vector<datetime> const& dates, matrix<double>& out, Interval interval) const;
     void states_variable_covariance_step(datetime const& t, size_t k, matrix<double>& out) const;
     void states_variable_cholesky(datetime const& t, matrix<double>& out) const;
+    void decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates, bool from_date,
+                   decomposition_pieces const& pieces) const;
     void state_drift_step(size_t m, datetime const& start, datetime const& end, vector<double>& out) const;
 
     void decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
-    // With `value`, also I(t) from row k, which decompose_aad needs as well: the two share the year
-    // fraction and the exponentials.
-    void integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints,
-                                 vector<double>* value = nullptr) const;
+    void integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
+    bool decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double* speeds,
+                            double* adjoints) const;
+    bool integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double const* phi,
+                               double const* psi, double* speeds, double* adjoints) const;
     void incremental_variance_sv_aad(vector<double> const& adjoint, size_t m, double* adjoints) const;
     void incremental_variance_mm_aad(vector<double> const& adjoint, size_t k, double* adjoints) const;
     template <typename IntervalAdjoint>
@@ -169,10 +183,17 @@ private:
                                     IntervalAdjoint interval_adjoint) const;
     void states_variable_covariance_step_aad(matrix<double>& adjoint, datetime const& t, size_t k,
                                              double* adjoints) const;
+    bool covariance_interval_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
+                                 double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
+    void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi, double const* psi,
+                                  parameter_rows_aad const& rows, double* adjoints) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
-    // Slice m's recorded adjoints back through the step that built it from slice m - 1.
-    void covariance_slice_aad(size_t m, double* adjoints) const;
+    void decompose_aad(matrix<double> const& adjoint, datetime const& t, bool from_date,
+                       decomposition_pieces const& pieces, double* adjoints) const;
+    void fill_intervals();
+    void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
+                              parameter_rows_aad const& rows, double* slice, double* adjoints) const;
     void simulation_covariance_aad(double* adjoints) const;
     void step_variance(size_t m, vector<double>& out) const;
 
@@ -195,5 +216,10 @@ private:
     size_t                         incremental_volatility_sv_offset_ = 0;
     size_t                         incremental_volatility_mm_offset_ = 0;
     size_t                         states_variable_covariance_offset_ = 0;
+    size_t                         fills_                             = 0;  // what a decomposition record was written after
+    // Per interval k (model date k to k + 1), from fill(): tau, then per factor and per factor pair the
+    // exponents -tau lambda_i and tau (lambda_i + lambda_j) with phi and psi of each (speeds only), which
+    // fill_aad reads instead of evaluating them again.
+    std::vector<double> intervals_;
 };
 }  // namespace quvira

@@ -101,40 +101,4 @@ void model_markovian_hjm::states_variable_cholesky(datetime const& t, matrix<dou
     // The inactive rows and columns are zero already; the factor goes back in place, upper part zero.
     for_each_active_pair([&](size_t a, size_t b, size_t i, size_t j) { c[i * F + j] = b <= a ? active[a * n + b] : 0.0; });
 }
-
-void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates,
-                                    bool from_date) const
-{
-    size_t const F = number_of_factors();
-    if (out.rows() < dates.size())
-        details::check_fail("decompose", hjm::model_file, __LINE__,
-                            make_check_message("the output has ", out.rows(), " rows for ", dates.size(), " dates"));
-    if (dates.empty())
-        return;
-    details::check_sizes(F, out.columns(), details::compound_assignment_check_line);
-
-    hjm::scratch   s(F * F + 2 * F);
-    matrix<double> L = s.matrix_view(0, F, F);
-    vector<double> b = s.vector_view(F * F, F);
-    vector<double> u = s.vector_view(F * F + F, F);
-    if (from_date)
-        integral_decay_step(t, date_offset(t), b);
-    states_variable_cholesky(t, L);
-
-    double const* l = L.data();
-    for (size_t j = 0; j < dates.size(); ++j)
-    {
-        integral_decay(dates[j], u);
-        for (size_t i = 0; i < F; ++i)
-            u[i] -= b[i];
-        double* row = out.data() + j * F;
-        for (size_t c = 0; c < F; ++c)
-        {
-            double sum = 0.0;
-            for (size_t i = c; i < F; ++i)
-                sum += u[i] * l[i * F + c];
-            row[c] = sum;
-        }
-    }
-}
 }  // namespace quvira

@@ -22,18 +22,43 @@ void model_markovian_hjm::states_variable_covariance_step_aad(matrix<double>& ad
     size_t const F = number_of_factors();
     details::check_sizes(F, adjoint.rows(), details::compound_assignment_check_line);
     details::check_sizes(F, adjoint.columns(), details::compound_assignment_check_line);
-    double* a = adjoint.data();
-    if (hjm::negligible(a, F * F))
+    if (hjm::negligible(adjoint.data(), F * F))
         return;
+    bool const   stepped = t > model_dates_[k];
+    double const tau     = stepped ? fraction(model_dates_[k], t) : 0.0;
+    size_t const pairs   = F * (F + 1) / 2;
+    hjm::scratch s(2 * pairs + 2 * F + F * F);
+    double*      psi = s.data();
+    double*      phi = s.data(pairs);
+    if (stepped && model_type() == MEAN_REVERSION_SPEED)
+    {
+        hjm::pair_exponents(tau, decays_row(k), F, psi, phi);
+        for (size_t p = 0; p < pairs; ++p)
+            psi[p] = hjm::psi(psi[p], phi[p]);
+    }
+    parameter_rows_aad const rows{s.data(2 * pairs), s.data(2 * pairs + F), s.data(2 * pairs + 2 * F)};
+    if (!covariance_interval_aad(adjoint.data(), k, stepped, tau, phi, psi, rows, adjoints))
+        return;
+    parameter_->correlation_aad(s.matrix_view(2 * pairs + 2 * F, F, F), adjoints);
+    parameter_->decays_aad(s.vector_view(2 * pairs, F), decays_row_index(k), adjoints);
+    parameter_->volatility_aad(s.vector_view(2 * pairs + F, F), volatilities_row_index(k), adjoints);
+}
+
+// The step from slice k over tau years (stepped) or none, from the adjoint `a` of its F x F result: the
+// slots of slice k and, through the increment, `rows` and the decay block. Whether the increment ran.
+bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bool stepped, double tau, double const* phi,
+                                                  double const* psi, parameter_rows_aad const& rows,
+                                                  double* adjoints) const
+{
+    size_t const F     = number_of_factors();
     size_t const slice = k * F * F;
-    if (!(t > model_dates_[k]))
+    if (!stepped)
     {
         // The forward copies the whole slice, so each entry owns its adjoint.
         for (size_t e = 0; e < F * F; ++e)
             update_state_parameters(a[e], states_variable_covariance_offset_, slice + e, adjoints);
-        return;
+        return false;
     }
-
     // The forward mirrors its lower triangle into the upper one.
     for (size_t i = 0; i < F; ++i)
         for (size_t j = 0; j < i; ++j)
@@ -42,26 +67,31 @@ void model_markovian_hjm::states_variable_covariance_step_aad(matrix<double>& ad
             a[j * F + i] = 0.0;
         }
     if (hjm::negligible(a, F * F))
-        return;
+        return false;
+    covariance_increment_aad(a, k, tau, phi, psi, rows, adjoints);
+    for (size_t i = 0; i < F; ++i)
+        for (size_t j = 0; j <= i; ++j)
+            update_state_parameters(a[i * F + j], states_variable_covariance_offset_, slice + i * F + j, adjoints);
+    return true;
+}
 
-    double const  tau   = fraction(model_dates_[k], t);
+// The increment of (t_k, t_k + tau] from its folded adjoint `a` (lower triangle): the parameters' adjoints
+// into `rows`, the adjoint of log D_k into the decay block. phi and psi: of the pairs' exponents
+// them and psi of them (read for speeds only).
+void model_markovian_hjm::covariance_increment_aad(double const* a, size_t k, double tau, double const* phi,
+                                                   double const* psi, parameter_rows_aad const& rows,
+                                                   double* adjoints) const
+{
+    size_t const  F     = number_of_factors();
     double const* sigma = volatilities_row(k);
     double const* rho   = parameter_->correlation().data();
     int const     type  = model_type();
-    size_t const  pairs = F * (F + 1) / 2;
-    hjm::scratch  s(2 * F + F * F + 2 * pairs);
-    double*       sigma_adjoint       = s.data();
-    double*       decay_speed_adjoint = s.data(F);
-    double*       rho_adjoint         = s.data(2 * F);
     if (type == MEAN_REVERSION_SPEED)
     {
         // Increment (i, j) = r_i r_j rho_ij tau phi(tau (lambda_i + lambda_j)) with r = sigma / D_k.
-        double const* lambda    = decays_row(k);
-        double const* D         = decay_.data() + k * F;
-        double*       r_adjoint = sigma_adjoint;
-        double*       x         = s.data(2 * F + F * F);
-        double*       phi       = s.data(2 * F + F * F + pairs);
-        hjm::pair_exponents(tau, lambda, F, x, phi);
+        double const* D = decay_.data() + k * F;
+        hjm::scratch  s(F);
+        double*       r_adjoint = s.data();
         for (size_t i = 0, p = 0; i < F; ++i)
             for (size_t j = 0; j <= i; ++j, ++p)
             {
@@ -70,19 +100,18 @@ void model_markovian_hjm::states_variable_covariance_step_aad(matrix<double>& ad
                 double const wp  = w * phi[p];
                 r_adjoint[j] += rho[i * F + j] * wp * r_i;
                 r_adjoint[i] += rho[i * F + j] * wp * r_j;
-                rho_adjoint[i * F + j] += wp * r_i * r_j;
-                double const e = w * tau * rho[i * F + j] * r_i * r_j * hjm::psi(x[p], phi[p]);
-                decay_speed_adjoint[i] += e;
-                decay_speed_adjoint[j] += e;
+                rows.correlation[i * F + j] += wp * r_i * r_j;
+                double const e = w * tau * rho[i * F + j] * r_i * r_j * psi[p];
+                rows.speeds[i] += e;
+                rows.speeds[j] += e;
             }
-        for (size_t f = 0; f < F; ++f)
-            sigma_adjoint[f] = r_adjoint[f] / D[f];
-        parameter_->correlation_aad(s.matrix_view(2 * F, F, F), adjoints);
-        parameter_->decays_aad(s.vector_view(F, F), decays_row_index(k), adjoints);
-        parameter_->volatility_aad(s.vector_view(0, F), volatilities_row_index(k), adjoints);
         // D_k dr/dD_k = -r: the adjoint of log D_k.
         for (size_t f = 0; f < F; ++f)
-            update_state_parameters(-sigma_adjoint[f] * sigma[f], decay_offset_, k * F + f, adjoints);
+        {
+            double const sigma_adjoint = r_adjoint[f] / D[f];
+            rows.volatilities[f] += sigma_adjoint;
+            update_state_parameters(-sigma_adjoint * sigma[f], decay_offset_, k * F + f, adjoints);
+        }
     }
     else if (type == PIECEWISE_DECAY)
     {
@@ -90,16 +119,11 @@ void model_markovian_hjm::states_variable_covariance_step_aad(matrix<double>& ad
             for (size_t j = 0; j <= i; ++j)
             {
                 double const w = a[i * F + j] * tau;
-                sigma_adjoint[i] += sigma[j] * rho[i * F + j] * w;
-                sigma_adjoint[j] += rho[i * F + j] * sigma[i] * w;
-                rho_adjoint[i * F + j] += sigma[i] * sigma[j] * w;
+                rows.volatilities[i] += sigma[j] * rho[i * F + j] * w;
+                rows.volatilities[j] += rho[i * F + j] * sigma[i] * w;
+                rows.correlation[i * F + j] += sigma[i] * sigma[j] * w;
             }
-        parameter_->volatility_aad(s.vector_view(0, F), volatilities_row_index(k), adjoints);
-        parameter_->correlation_aad(s.matrix_view(2 * F, F, F), adjoints);
     }
-    for (size_t i = 0; i < F; ++i)
-        for (size_t j = 0; j <= i; ++j)
-            update_state_parameters(a[i * F + j], states_variable_covariance_offset_, slice + i * F + j, adjoints);
 }
 
 // Factors without variance are constant zero rows and columns of the factor: they pass nothing back.
@@ -145,55 +169,5 @@ void model_markovian_hjm::states_variable_cholesky_aad(matrix<double> const& fac
 
     matrix<double> covariance = s.matrix_view(0, F, F);
     states_variable_covariance_step_aad(covariance, t, date_offset(t), adjoints);
-}
-
-void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime const& t,
-                                        std::vector<datetime> const& dates, double* adjoints, bool from_date) const
-{
-    size_t const F = number_of_factors();
-    if (adjoint.rows() < dates.size())
-        details::check_fail("decompose_aad", hjm::model_file, __LINE__,
-                            make_check_message("the adjoint has ", adjoint.rows(), " rows for ", dates.size(),
-                                               " dates"));
-    if (dates.empty())
-        return;
-    details::check_sizes(F, adjoint.columns(), details::compound_assignment_check_line);
-    if (hjm::negligible(adjoint.data(), dates.size() * F))
-        return;
-
-    hjm::scratch   s(2 * F * F + 4 * F);
-    matrix<double> L = s.matrix_view(0, F, F);
-    matrix<double> G = s.matrix_view(F * F, F, F);
-    vector<double> b = s.vector_view(2 * F * F, F);
-    vector<double> b_adjoint = s.vector_view(2 * F * F + F, F);
-    vector<double> u = s.vector_view(2 * F * F + 2 * F, F);
-    vector<double> u_adjoint = s.vector_view(2 * F * F + 3 * F, F);
-    size_t const   k = date_offset(t);
-    if (from_date)
-        integral_decay_step(t, k, b);
-    states_variable_cholesky(t, L);
-
-    double const* l = L.data();
-    double*       g = G.data();
-    for (size_t j = dates.size(); j-- > 0;)
-    {
-        // Row j = (I(T_j) - b)' L.
-        double const* m = adjoint.data() + j * F;
-        for (size_t i = 0; i < F; ++i)
-        {
-            double sum = 0.0;
-            for (size_t c = 0; c <= i; ++c)
-                sum += l[i * F + c] * m[c];
-            u_adjoint[i] = sum;
-            b_adjoint[i] -= sum;
-        }
-        integral_decay_step_aad(u_adjoint, dates[j], date_offset(dates[j]), adjoints, &u);
-        for (size_t i = 0; i < F; ++i)
-            for (size_t c = 0; c <= i; ++c)
-                g[i * F + c] += (u[i] - b[i]) * m[c];
-    }
-    states_variable_cholesky_aad(G, L, t, adjoints);
-    if (from_date)
-        integral_decay_step_aad(b_adjoint, t, k, adjoints);
 }
 }  // namespace quvira

@@ -44,87 +44,88 @@ void model_markovian_hjm::decay_step_aad(vector<double> const& adjoint, datetime
     details::check_sizes(F, adjoint.size(), details::compound_assignment_check_line);
     if (hjm::negligible(adjoint.data(), F))
         return;
-    if (model_dates_[k] < t)
+    bool const   stepped = model_dates_[k] < t;
+    hjm::scratch s(F);
+    if (decay_interval_aad(adjoint.data(), k, stepped, stepped ? fraction(model_dates_[k], t) : 0.0, s.data(),
+                           adjoints))
+        parameter_->decays_aad(s.vector_view(0, F), decays_row_index(k), adjoints);
+}
+
+// D(t) = D_k exp(-tau lambda) for speeds (the adjoints are of log D), the decays row itself for decays:
+// the adjoint of D(t) to row k's slots and, when t lies after t_k, to the speeds' row `speeds`. Whether
+// anything reached `speeds`.
+bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
+                                             double* speeds, double* adjoints) const
+{
+    size_t const F    = number_of_factors();
+    int const    type = model_type();
+    if (stepped && type == PIECEWISE_DECAY)
     {
-        int const type = model_type();
-        if (type == PIECEWISE_DECAY)
-        {
-            // D(t) is the decays row itself: nothing flows back to row k.
-            parameter_->decays_aad(adjoint, decays_row_index(k), adjoints);
-            return;
-        }
-        if (type == MEAN_REVERSION_SPEED)
-        {
-            double const   tau = fraction(model_dates_[k], t);
-            hjm::scratch   s(F);
-            vector<double> speed_adjoint = s.vector_view(0, F);
-            for (size_t f = 0; f < F; ++f)
-                speed_adjoint[f] = -tau * adjoint[f];
-            parameter_->decays_aad(speed_adjoint, decays_row_index(k), adjoints);
-        }
+        // Nothing flows back to row k.
+        for (size_t f = 0; f < F; ++f)
+            speeds[f] += adjoint[f];
+        return true;
     }
+    bool const moved = stepped && type == MEAN_REVERSION_SPEED;
     for (size_t f = 0; f < F; ++f)
+    {
+        if (moved)
+            speeds[f] -= tau * adjoint[f];
         update_state_parameters(adjoint[f], decay_offset_, k * F + f, adjoints);
+    }
+    return moved;
 }
 
 void model_markovian_hjm::integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k,
-                                                  double* adjoints, vector<double>* value) const
+                                                  double* adjoints) const
 {
     size_t const F = number_of_factors();
     details::check_sizes(F, adjoint.size(), details::compound_assignment_check_line);
-    bool const carry = !hjm::negligible(adjoint.data(), F);
-    if (value != nullptr)
-    {
-        hjm::prepare_output(*value, F);
-        std::copy_n(integral_decay_.data() + k * F, F, value->data());
-    }
-    else if (!carry)
+    if (hjm::negligible(adjoint.data(), F))
         return;
-    if (t > model_dates_[k])
+    bool const   stepped = t > model_dates_[k];
+    double const tau     = stepped ? fraction(model_dates_[k], t) : 0.0;
+    hjm::scratch s(3 * F);
+    double*      x   = s.data();
+    double*      phi = s.data(F);
+    if (stepped && model_type() == MEAN_REVERSION_SPEED)
     {
-        double const   tau           = fraction(model_dates_[k], t);
-        int const      type          = model_type();
-        double const*  lambda        = decays_row(k);
-        hjm::scratch   s(3 * F);
-        vector<double> speed_adjoint = s.vector_view(0, F);
-        if (type == PIECEWISE_DECAY)
-        {
-            // I(t) = I_k + tau lambda.
-            for (size_t f = 0; f < F; ++f)
-            {
-                if (value != nullptr)
-                    (*value)[f] += tau * lambda[f];
-                speed_adjoint[f] = tau * adjoint[f];
-            }
-            if (carry)
-                parameter_->decays_aad(speed_adjoint, decays_row_index(k), adjoints);
-        }
-        else if (type == MEAN_REVERSION_SPEED)
-        {
-            // I(t) = I_k + D_k tau phi(-tau lambda).
-            double const* D   = decay_.data() + k * F;
-            double*       x   = s.data(F);
-            double*       phi = s.data(2 * F);
-            for (size_t f = 0; f < F; ++f)
-                x[f] = -tau * lambda[f];
-            hjm::phi(x, phi, F);
-            for (size_t f = 0; f < F; ++f)
-                if (value != nullptr)
-                    (*value)[f] += (D[f] * tau) * phi[f];
-            if (carry)
-            {
-                for (size_t f = 0; f < F; ++f)
-                {
-                    double const gdt = adjoint[f] * tau * D[f];
-                    speed_adjoint[f] = -gdt * tau * hjm::psi(x[f], phi[f]);
-                    update_state_parameters(gdt * phi[f], decay_offset_, k * F + f, adjoints);
-                }
-                parameter_->decays_aad(speed_adjoint, decays_row_index(k), adjoints);
-            }
-        }
-    }
-    if (carry)
+        double const* lambda = decays_row(k);
         for (size_t f = 0; f < F; ++f)
-            update_state_parameters(adjoint[f], integral_decay_offset_, k * F + f, adjoints);
+            x[f] = -tau * lambda[f];
+        hjm::phi(x, phi, F);
+        for (size_t f = 0; f < F; ++f)
+            x[f] = hjm::psi(x[f], phi[f]);
+    }
+    if (integral_interval_aad(adjoint.data(), k, stepped, tau, phi, x, s.data(2 * F), adjoints))
+        parameter_->decays_aad(s.vector_view(2 * F, F), decays_row_index(k), adjoints);
+}
+
+// I(t) = I_k + D_k tau phi(-tau lambda) for speeds, I_k + tau lambda for decays: the adjoint of I(t) to
+// row k's slots and, when t lies after t_k, to the speeds' row `speeds`. phi and psi: of the exponents
+// -tau lambda (read for speeds only). Whether anything reached `speeds`.
+bool model_markovian_hjm::integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
+                                                double const* phi, double const* psi, double* speeds,
+                                                double* adjoints) const
+{
+    size_t const  F      = number_of_factors();
+    int const     type   = model_type();
+    bool const    moved  = stepped && (type == MEAN_REVERSION_SPEED || type == PIECEWISE_DECAY);
+    bool const    speed  = moved && type == MEAN_REVERSION_SPEED;
+    double const* D      = decay_.data() + k * F;
+    double*       slots  = get_state_parameters_aad(0, 0, adjoints);
+    for (size_t f = 0; f < F; ++f)
+    {
+        if (speed)
+        {
+            double const gdt = adjoint[f] * tau * D[f];
+            speeds[f] -= gdt * tau * psi[f];
+            slots[decay_offset_ + k * F + f] += gdt * phi[f];
+        }
+        else if (moved)
+            speeds[f] += tau * adjoint[f];
+        slots[integral_decay_offset_ + k * F + f] += adjoint[f];
+    }
+    return moved;
 }
 }  // namespace quvira

@@ -7,8 +7,47 @@
 
 namespace quvira
 {
+// The intervals' exponentials as fill() met them, evaluated once more in one vector call so that every
+// reverse pass reads them.
+void model_markovian_hjm::fill_intervals()
+{
+    size_t const D = model_dates_.size(), F = number_of_factors(), per = F + F * (F + 1) / 2, stride = 1 + 3 * per;
+    intervals_.assign((D - 1) * stride, 0.0);
+    bool const speeds = model_type() == MEAN_REVERSION_SPEED;
+    hjm::scratch s(2 * (D - 1) * per);
+    double*      x   = s.data();
+    double*      phi = s.data((D - 1) * per);
+    for (size_t m = 0; m + 1 < D; ++m)
+    {
+        double const tau = model_dates_[m + 1] > model_dates_[m] ? fraction(model_dates_[m], model_dates_[m + 1]) : 0.0;
+        intervals_[m * stride] = tau;
+        if (!speeds)
+            continue;
+        double const* lambda = decays_row(m);
+        double*       e      = x + m * per;
+        for (size_t f = 0; f < F; ++f)
+            e[f] = -tau * lambda[f];
+        hjm::pair_exponents(tau, lambda, F, e + F, phi + m * per + F);
+    }
+    if (!speeds)
+        return;
+    hjm::phi(x, phi, (D - 1) * per);
+    for (size_t m = 0; m + 1 < D; ++m)
+    {
+        double* out = intervals_.data() + m * stride + 1;
+        for (size_t i = 0; i < per; ++i)
+        {
+            out[i]           = x[m * per + i];
+            out[per + i]     = phi[m * per + i];
+            out[2 * per + i] = hjm::psi(x[m * per + i], phi[m * per + i]);
+        }
+    }
+}
+
 // fill() in reverse: the tables built last (the covariance, then sv and mm) give their adjoints to the
-// decay and integral-decay rows they read before those rows are carried back, last model date first.
+// decay and integral-decay rows they read before those rows are carried back, last model date first. The
+// intervals' exponentials come from fill(), and the parameter's adjoints, gathered per row, reach it once
+// at the end.
 void model_markovian_hjm::fill_aad(double* adjoints) const
 {
     size_t const F = number_of_factors();
@@ -17,29 +56,53 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
         return;
     if (!covariance_on_model_dates_)
         simulation_covariance_aad(adjoints);
-    for (size_t k = model_dates_.size(); --k > 0;)
+
+    size_t const D = model_dates_.size(), per = F + F * (F + 1) / 2, stride = 1 + 3 * per;
+    size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
+    hjm::scratch s((speed_rows + volatility_rows) * F + 2 * F * F);
+    double*      speed_adjoints      = s.data();
+    double*      volatility_adjoints = s.data(speed_rows * F);
+    double*      correlation_adjoint = s.data((speed_rows + volatility_rows) * F);
+    double*      slice               = s.data((speed_rows + volatility_rows) * F + F * F);
+    for (size_t k = D; --k > 0;)
     {
+        size_t const  m         = k - 1;
+        bool const    stepped   = model_dates_[k] > model_dates_[m];
+        double const  tau       = intervals_[m * stride];
+        double const* phi       = intervals_.data() + m * stride + 1 + per;
+        double const* psi       = phi + per;
+        double*       speed_row = speed_adjoints + decays_row_index(m) * F;
         if (covariance_on_model_dates_)
-            covariance_slice_aad(k, adjoints);
-        vector<double> const integral_row(get_state_parameters_aad(integral_decay_offset_, k * F, adjoints), F);
-        integral_decay_step_aad(integral_row, model_dates_[k], k - 1, adjoints);
-        vector<double> const decay_row(get_state_parameters_aad(decay_offset_, k * F, adjoints), F);
-        decay_step_aad(decay_row, model_dates_[k], k - 1, adjoints);
+            covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
+                                 {speed_row, volatility_adjoints + volatilities_row_index(m) * F, correlation_adjoint},
+                                 slice, adjoints);
+        double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, adjoints);
+        if (!hjm::negligible(integral_row, F))
+            integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, adjoints);
+        double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, adjoints);
+        if (!hjm::negligible(decay_row, F))
+            decay_interval_aad(decay_row, m, stepped, tau, speed_row, adjoints);
     }
+    for (size_t r = 0; r < speed_rows; ++r)
+        parameter_->decays_aad(s.vector_view(r * F, F), r, adjoints);
+    for (size_t r = 0; r < volatility_rows; ++r)
+        parameter_->volatility_aad(s.vector_view((speed_rows + r) * F, F), r, adjoints);
+    parameter_->correlation_aad(s.matrix_view((speed_rows + volatility_rows) * F, F, F), adjoints);
     if (model_type() == PIECEWISE_DECAY)
         parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, adjoints), F),
                                 decays_index_[0], adjoints);
 }
 
-void model_markovian_hjm::covariance_slice_aad(size_t m, double* adjoints) const
+// Slice k's recorded adjoints back through the step that built it from slice k - 1 (as
+// states_variable_covariance_step_aad does, on a copy: the caller's slots stay as recorded).
+void model_markovian_hjm::covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi,
+                                               double const* psi, parameter_rows_aad const& rows, double* slice,
+                                               double* adjoints) const
 {
-    // The step folds its adjoint; a copy leaves the caller's slots as recorded.
-    size_t const   F = number_of_factors();
-    hjm::scratch   s(F * F);
-    matrix<double> slice = s.matrix_view(0, F, F);
-    std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, m * F * F, adjoints), F * F,
-                slice.data());
-    states_variable_covariance_step_aad(slice, model_dates_[m], m - 1, adjoints);
+    size_t const F = number_of_factors();
+    std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F, slice);
+    if (!hjm::negligible(slice, F * F))
+        covariance_interval_aad(slice, k - 1, stepped, tau, phi, psi, rows, adjoints);
 }
 
 void model_markovian_hjm::simulation_covariance_aad(double* adjoints) const
@@ -57,7 +120,14 @@ void model_markovian_hjm::simulation_covariance_aad(double* adjoints) const
         while (later > 0 && simulation_index_[later - 1] > m)
             --later;
         if (later == 0 || simulation_index_[later - 1] != m)
-            covariance_slice_aad(m, adjoints);
+        {
+            // The step folds its adjoint; a copy leaves the caller's slots as recorded.
+            hjm::scratch   s(F * F);
+            matrix<double> slice = s.matrix_view(0, F, F);
+            std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, m * F * F, adjoints), F * F,
+                        slice.data());
+            states_variable_covariance_step_aad(slice, model_dates_[m], m - 1, adjoints);
+        }
     }
     if (S == 0)
         return;

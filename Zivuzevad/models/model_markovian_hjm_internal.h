@@ -10,44 +10,43 @@
 #include "Vectorization/size_check.h"
 #include "Vectorization/vector.h"
 #include "Zivuzevad/models/hjm_functions.h"
+#include "Zivuzevad/models/model_markovian_hjm.h"
 
 // Pieces shared by the source files of model_markovian_hjm.
 namespace quvira::hjm
 {
 inline constexpr char const* model_file = "Zivuzevad/models/model_markovian_hjm";
 
-// Zeroed work arrays of one call: on the stack for the usual handful of factors, so that the const
-// operations allocate nothing; larger requests go to cpu_allocator.
-class scratch
+// Zeroed work arrays of one call: on the stack for the usual handful of factors and dates, so that the
+// const operations allocate nothing; larger requests go to cpu_allocator.
+template <typename T>
+class basic_scratch
 {
 public:
-    explicit scratch(size_t n)
-        : data_(n <= inline_capacity ? inline_
-                                     : static_cast<double*>(cpu_allocator::allocate_or_throw(n * sizeof(double))))
+    explicit basic_scratch(size_t n)
+        : data_(n <= inline_capacity ? inline_ : static_cast<T*>(cpu_allocator::allocate_or_throw(n * sizeof(T))))
     {
-        std::fill_n(data_, n, 0.0);
+        std::fill_n(data_, n, T{});
     }
-    scratch(scratch const&)            = delete;
-    scratch& operator=(scratch const&) = delete;
-    ~scratch()
+    basic_scratch(basic_scratch const&)            = delete;
+    basic_scratch& operator=(basic_scratch const&) = delete;
+    ~basic_scratch()
     {
         if (data_ != inline_)
             cpu_allocator::free(data_);
     }
 
-    double* data(size_t first = 0) { return data_ + first; }
+    T* data(size_t first = 0) { return data_ + first; }
     // Views of consecutive pieces, for the steps that take containers.
-    vector<double> vector_view(size_t first, size_t n) { return vector<double>(data_ + first, n); }
-    matrix<double> matrix_view(size_t first, size_t rows, size_t columns)
-    {
-        return matrix<double>(data_ + first, rows, columns);
-    }
+    vector<T> vector_view(size_t first, size_t n) { return vector<T>(data_ + first, n); }
+    matrix<T> matrix_view(size_t first, size_t rows, size_t columns) { return matrix<T>(data_ + first, rows, columns); }
 
 private:
-    static constexpr size_t inline_capacity = 128;
-    alignas(64) double inline_[inline_capacity];
-    double* data_;
+    static constexpr size_t inline_capacity = 512;
+    alignas(64) T inline_[inline_capacity];
+    T* data_;
 };
+using scratch = basic_scratch<double>;
 
 inline void check_model_date_index(size_t k, size_t model_dates, char const* function)
 {
@@ -84,3 +83,39 @@ inline void prepare_output(matrix<double>& out, size_t rows, size_t columns)
         details::check_sizes(rows * columns, out.size(), details::assignment_check_line);
 }
 }  // namespace quvira::hjm
+
+namespace quvira
+{
+// Where a reverse pass gathers the adjoints of one interval's parameter rows (F each) and of the
+// correlation (F x F, lower triangle), before it hands them to the parameter set.
+struct model_markovian_hjm::parameter_rows_aad
+{
+    double* speeds;
+    double* volatilities;
+    double* correlation;
+};
+
+// What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch.
+struct model_markovian_hjm::decomposition_pieces
+{
+    size_t  dates   = 0;
+    size_t  factors = 0;
+    size_t* offsets = nullptr;    // per date: the model date it steps from
+    size_t* stepped = nullptr;    // per date: 1 when it lies after that model date
+    double* fractions = nullptr;  // per date: the year fraction from that model date
+    double* exponents = nullptr;  // per date and factor: -fraction x speed
+    double* phis      = nullptr;  // per date and factor: phi of the exponent
+    double* bases     = nullptr;  // per date and factor: I(T) - b
+    double* factor    = nullptr;  // F x F lower Cholesky factor of the covariance at the decomposition date
+    double* b         = nullptr;  // F
+
+    static size_t size_count(size_t n) { return 2 * n; }
+    static size_t value_count(size_t n, size_t F) { return n + 3 * n * F + F * F + F; }
+    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values)
+        : dates(n), factors(F), offsets(sizes), stepped(sizes + n), fractions(values), exponents(values + n),
+          phis(values + n + n * F), bases(values + n + 2 * n * F), factor(values + n + 3 * n * F),
+          b(values + n + 3 * n * F + F * F)
+    {
+    }
+};
+}  // namespace quvira

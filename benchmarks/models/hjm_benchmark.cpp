@@ -5,8 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "../support/gradient_ratio.h"
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/models/hjm_decomposition_record.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -102,23 +104,51 @@ void decompose(benchmark::State& state)
 }
 BENCHMARK(decompose)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
-// A target's value and its gradient with respect to the parameters: decompose, decompose_aad and
-// fill_aad on a cleared adjoint array. Compare with decompose alone (the aim: at most 3 times its cost).
-void decompose_with_gradient(benchmark::State& state)
+struct decomposition_gradient : swap_decomposition
 {
-    swap_decomposition  d(static_cast<size_t>(state.range(0)));
-    matrix<double>      seed(d.swap.size(), d.factors, 1.0);
-    std::vector<double> adjoints(d.p->state_parameters_size() + d.model->state_parameters_size());
-    for (size_t i = 0; i < seed.size(); ++i)
-        seed.data()[i] = 1.0 / (1.0 + static_cast<double>(i));
-    for (auto _ : state)
+    matrix<double>           seed{swap.size(), factors, 1.0};
+    std::vector<double>      adjoints = std::vector<double>(p->state_parameters_size() + model->state_parameters_size());
+    hjm_decomposition_record record;
+
+    explicit decomposition_gradient(size_t f) : swap_decomposition(f)
     {
-        d.decompose();
+        for (size_t i = 0; i < seed.size(); ++i)
+            seed.data()[i] = 1.0 / (1.0 + static_cast<double>(i));
+    }
+    // decompose, decompose_aad and fill_aad on a cleared adjoint array, the reverse pass recomputing.
+    void recomputing()
+    {
+        decompose();
         std::fill(adjoints.begin(), adjoints.end(), 0.0);
-        d.model->decompose_aad(seed, at(2), d.swap, adjoints.data(), true);
-        d.model->fill_aad(adjoints.data());
+        model->decompose_aad(seed, at(2), swap, adjoints.data(), true);
+        model->fill_aad(adjoints.data());
         benchmark::DoNotOptimize(adjoints.data());
     }
+    // The same with the reverse pass reading what the recording decompose kept.
+    void recorded()
+    {
+        model->decompose(loadings, at(2), swap, true, record);
+        std::fill(adjoints.begin(), adjoints.end(), 0.0);
+        model->decompose_aad(seed, record, adjoints.data());
+        model->fill_aad(adjoints.data());
+        benchmark::DoNotOptimize(adjoints.data());
+    }
+};
+
+// A target's value and its gradient with respect to the parameters. The counter "ratio" is the cost of the
+// value with its gradient over decompose alone, both timed in turn in the same run (the aim: at most 1.5);
+// range(1) 1 takes the recorded reverse pass, 0 the recomputing one.
+void decompose_with_gradient(benchmark::State& state)
+{
+    decomposition_gradient d(static_cast<size_t>(state.range(0)));
+    bool const             recorded = state.range(1) != 0;
+    quvira::bench::gradient_ratio(
+        state,
+        [&] {
+            d.decompose();
+            benchmark::DoNotOptimize(d.loadings.data());
+        },
+        [&] { recorded ? d.recorded() : d.recomputing(); });
 }
-BENCHMARK(decompose_with_gradient)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decompose_with_gradient)->ArgsProduct({{1, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Core/error.h"
+#include "Zivuzevad/models/hjm_decomposition_record.h"
+#include "support/expect_error.h"
 #include "aad_test_support.h"
 
 namespace quvira
@@ -236,5 +238,26 @@ TEST(model_markovian_hjm_aad_conventions, adjoints_of_the_wrong_shape_are_errors
     expect_error(
         [&] { m.incremental_volatility_mm_aad(matrix<double>(3, 2, 1.0), matrix<double>(3, 1, 1.0), simulation, a); },
         "run");
+}
+
+// A record holds what one model computed from its tables: another model, or the same one after fill(),
+// refuses it rather than read loadings of other values.
+TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_model_until_the_next_fill)
+{
+    hjm_setup                 s(two_factors), other(two_factors);
+    std::vector<double>       adjoints(s.array_size(), 0.0);
+    matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
+    hjm_decomposition_record  record;
+    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 145,
+                                    "the decomposition record was written by another model"};
+    s.model->decompose(loadings, between, maturities, true, record);
+    EXPECT_EQ(record.number_of_dates(), maturities.size());
+    s.model->decompose_aad(seed, record, adjoints.data());
+    testing::expect_error_at([&] { other.model->decompose_aad(seed, record, adjoints.data()); }, stale);
+    s.model->fill();
+    testing::expect_error_at([&] { s.model->decompose_aad(seed, record, adjoints.data()); }, stale);
+    s.model->decompose(loadings, between, maturities, true, record);
+    testing::expect_error_at([&] { s.model->decompose_aad(matrix<double>(2, 2, 1.0), record, adjoints.data()); },
+                             {"decompose_aad", stale.file, 19, "the adjoint has 2 rows for 3 dates"});
 }
 }  // namespace quvira

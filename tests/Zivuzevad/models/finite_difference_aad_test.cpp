@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Zivuzevad/models/hjm_decomposition_record.h"
 #include "aad_test_support.h"
 
 namespace quvira
@@ -100,19 +101,27 @@ std::vector<quantity> quantities()
         }));
     // Maturities before, on and between model dates and past the last one.
     std::vector<datetime> const maturities = dates({0.5, 2, 2.6, 3.7, 6});
-    for (bool from_date : {true, false})
-        out.push_back(at_probes(
-            from_date ? "decomposition from the date" : "decomposition from the start",
-            [=](model_markovian_hjm const& m, datetime const& t) {
-                matrix<double> loadings(maturities.size(), m.number_of_factors());
-                m.decompose(loadings, t, maturities, from_date);
-                return values_of(loadings);
-            },
-            [=](model_markovian_hjm const& m, double const* seed, datetime const& t, double* adjoints) {
-                matrix<double> a(maturities.size(), m.number_of_factors());
-                std::copy_n(seed, a.size(), a.data());
-                m.decompose_aad(a, t, maturities, adjoints, from_date);
-            }));
+    // Each also through a record of the forward pass, which the reverse pass reads instead of recomputing.
+    for (bool recorded : {false, true})
+        for (bool from_date : {true, false})
+            out.push_back(at_probes(
+                recorded ? (from_date ? "recorded decomposition from the date" : "recorded decomposition from the start")
+                         : (from_date ? "decomposition from the date" : "decomposition from the start"),
+                [=](model_markovian_hjm const& m, datetime const& t) {
+                    matrix<double> loadings(maturities.size(), m.number_of_factors());
+                    m.decompose(loadings, t, maturities, from_date);
+                    return values_of(loadings);
+                },
+                [=](model_markovian_hjm const& m, double const* seed, datetime const& t, double* adjoints) {
+                    matrix<double> a(maturities.size(), m.number_of_factors());
+                    std::copy_n(seed, a.size(), a.data());
+                    if (!recorded)
+                        return m.decompose_aad(a, t, maturities, adjoints, from_date);
+                    matrix<double>           loadings(maturities.size(), m.number_of_factors());
+                    hjm_decomposition_record record;
+                    m.decompose(loadings, t, maturities, from_date, record);
+                    m.decompose_aad(a, record, adjoints);
+                }));
     return out;
 }
 
