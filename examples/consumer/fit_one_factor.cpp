@@ -42,6 +42,10 @@ int main()
         false, 1e-10, 0.0, false, true);
     auto const fitted = calibration.calibrate(surface, matrix<double>(1, 1, 1.0), settings, {}, nullptr);
 
+    calibration_fit_report const fit = calibration.last_fit();
+    std::printf("fit: %s after %zu iterations; worst misfit %.4fbp (%s), root mean square %.4fbp\n",
+                fit.solver_status.c_str(), fit.iterations, fit.worst_misfit_bp, fit.worst_target.c_str(),
+                fit.rms_misfit_bp);
     std::printf("mean reversion %.4f\n", fitted->decays()(0, 0));
     for (size_t r = 0; r < fitted->volatilities().rows(); ++r)
         std::printf("volatility up to %5.2fy: %6.2fbp\n", act365->fraction(valuation, fitted->volatilities_dates()[r]),

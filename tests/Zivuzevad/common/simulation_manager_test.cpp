@@ -203,33 +203,33 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
         int                   line;
         char const*           message;
     } const cases[] = {
-        {[&] { make({}, {}, identity(0), per_step(4, 0)); }, 53, "no diffusion to simulate"},
-        {[&] { make({a, b}, measures(1), identity(3), per_step(4, 3)); }, 55, "1 changes of measure for 2 diffusions"},
-        {[&] { make({a, nullptr}, measures(2), identity(3), per_step(4, 3)); }, 61, "diffusion 1 is null"},
-        {[&] { make({a, b}, with_null_measure, identity(3), per_step(4, 3)); }, 62, "change of measure 1 is null"},
-        {[&] { make({a, other}, measures(2), identity(3), per_step(4, 3)); }, 63, "diffusion 1 was built on other dates"},
-        {[&] { make({a, b}, measures(2), identity(2), per_step(4, 3)); }, 69, "the correlation is 2 x 2 for 3 random factors"},
-        {[&] { make({a, b}, measures(2), asymmetric, per_step(4, 3)); }, 73,
+        {[&] { make({}, {}, identity(0), per_step(4, 0)); }, 54, "no diffusion to simulate"},
+        {[&] { make({a, b}, measures(1), identity(3), per_step(4, 3)); }, 56, "1 changes of measure for 2 diffusions"},
+        {[&] { make({a, nullptr}, measures(2), identity(3), per_step(4, 3)); }, 62, "diffusion 1 is null"},
+        {[&] { make({a, b}, with_null_measure, identity(3), per_step(4, 3)); }, 63, "change of measure 1 is null"},
+        {[&] { make({a, other}, measures(2), identity(3), per_step(4, 3)); }, 64, "diffusion 1 was built on other dates"},
+        {[&] { make({a, b}, measures(2), identity(2), per_step(4, 3)); }, 70, "the correlation is 2 x 2 for 3 random factors"},
+        {[&] { make({a, b}, measures(2), asymmetric, per_step(4, 3)); }, 74,
          "the correlation is not symmetric: (2, 1) is 0.3 but (1, 2) is 0"},
-        {[&] { make({a, b}, measures(2), four, per_step(4, 3)); }, 73, "the correlation's diagonal entry 1 is 4, not 1"},
-        {[&] { make({a, b}, measures(2), tiny, per_step(4, 3)); }, 73, "diagonal entry 2 is 1e-300, not 1"},
-        {[&] { make({a, b}, measures(2), nan, per_step(4, 3)); }, 73, "the correlation (1, 0) is nan, outside [-1, 1]"},
-        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 76, "correlation matrix is bad!"},
-        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 94, "number_of_brownians is 2 for 3 random factors"},
+        {[&] { make({a, b}, measures(2), four, per_step(4, 3)); }, 74, "the correlation's diagonal entry 1 is 4, not 1"},
+        {[&] { make({a, b}, measures(2), tiny, per_step(4, 3)); }, 74, "diagonal entry 2 is 1e-300, not 1"},
+        {[&] { make({a, b}, measures(2), nan, per_step(4, 3)); }, 74, "the correlation (1, 0) is nan, outside [-1, 1]"},
+        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 77, "correlation matrix is bad!"},
+        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 96, "number_of_brownians is 2 for 3 random factors"},
         // Fewer dates in the settings than in the simulation: up front too few blocks, per step batches
         // whose blocks overlap.
-        {[&] { make({a, b}, measures(2), identity(3), sobol); }, 96,
+        {[&] { make({a, b}, measures(2), identity(3), sobol); }, 98,
          "over 2 dates, fewer than the 3 simulation dates: batches would share draws"},
-        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 3, 2)); }, 96,
+        {[&] { make({a, b}, measures(2), identity(3), per_step(4, 3, 2)); }, 98,
          "over 2 dates, fewer than the 3 simulation dates"},
     };
     for (auto const& c : cases)
         expect_error_at(c.call, {"simulation_manager", file, c.line, c.message});
 
     simulation_manager manager({a, b}, measures(2), identity(3), per_step(4, 3), sim_dates);
-    expect_error_at([&] { manager.data(2); }, {"data", file, 158, "diffusion index 2 is out of range"});
-    expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 135, "step 0 does not join two of the 3"});
-    expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 135, "step 3 does not join"});
+    expect_error_at([&] { manager.data(2); }, {"data", file, 160, "diffusion index 2 is out of range"});
+    expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 137, "step 0 does not join two of the 3"});
+    expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 137, "step 3 does not join"});
 }
 
 // The drift of an HJM diffusion assumes its parameter correlation; drawing with another block warns.
@@ -251,7 +251,7 @@ TEST(simulation_manager_checks, a_correlation_block_unlike_the_model_s_warns)
                        sim_dates);
     logger::set_sink(previous);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Zivuzevad/common/simulation_manager(86): simulation_manager: diffusion 0: the correlation "
+    EXPECT_NE(lines[0].find("Zivuzevad/common/simulation_manager(87): simulation_manager: diffusion 0: the correlation "
                             "of its factors differs from its model's by 0.4"),
               std::string::npos)
         << lines[0];
@@ -286,10 +286,10 @@ TEST(simulation_manager_checks, steps_and_views_out_of_order_are_refused)
         int                                           line;
         char const*                                   message;
     } const cases[] = {
-        {{1}, nothing, "propagate", file, 138, "step 1 before states_initialize"},
-        {{0, 2}, nothing, "propagate", file, 140, "step 2 after step 0: the steps run 1, 2, ... in turn"},
-        {{0, 1, 1}, nothing, "propagate", file, 140, "step 1 after step 1"},
-        {{0, 1, 2, 1}, nothing, "propagate", file, 140, "step 1 after step 2"},
+        {{1}, nothing, "propagate", file, 140, "step 1 before states_initialize"},
+        {{0, 2}, nothing, "propagate", file, 142, "step 2 after step 0: the steps run 1, 2, ... in turn"},
+        {{0, 1, 1}, nothing, "propagate", file, 142, "step 1 after step 1"},
+        {{0, 1, 2, 1}, nothing, "propagate", file, 142, "step 1 after step 2"},
         {{}, discounting(0), "discounting", view_file, 50, "no date has been simulated yet"},
         {{0}, discounting(1), "discounting", view_file, 50, "asked at 2026-01-01, but the simulation stands at 2025-01-01"},
         {{0, 1}, discounting(2), "discounting", view_file, 50, "asked at 2027-01-01, but the simulation stands at 2026-01-01"},
