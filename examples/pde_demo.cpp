@@ -25,16 +25,13 @@ using namespace quvira;
 double const rate = 0.03;  // the flat initial curve
 
 // The caller's own diffusion that a PDE run needs: the library's diffusions give no coefficients. It
-// forwards to the one-factor model's hook and takes the mean of its answers for (t, T) and, reversed,
-// (T, t): the hook reads the model at its first date, so the mean is centred on the step (second order),
-// and the reversed answer's diffusion is the variance of the step itself.
+// hands on the one-factor model's coefficients of each step unchanged.
 class hjm_pde_diffusion : public diffusion
 {
 public:
     hjm_pde_diffusion(model_markovian_hjm const& model, std::shared_ptr<space_grid const> axis,
                       std::shared_ptr<discount_curve const> curve)
-        : diffusion(model.model_dates()), model_(model), axis_(std::move(axis)), curve_(std::move(curve)),
-          reversed_(std::make_shared<pde_model_coefficients const>(axis_->size()))
+        : diffusion(model.model_dates()), model_(model), axis_(std::move(axis)), curve_(std::move(curve))
     {
     }
 
@@ -53,20 +50,12 @@ public:
                       datetime const& T) const override
     {
         model_.coefficients(sets, &axis_, t, T);
-        std::shared_ptr<pde_model_coefficients const> reversed = reversed_;
-        model_.coefficients(&reversed, &axis_, T, t);
-        tensor<double>&       reaction = sets[0]->reaction();
-        tensor<double> const& back     = reversed_->reaction();
-        for (size_t p = 0; p < reaction.size(); ++p)
-            reaction[p] = 0.5 * (reaction[p] - back[p]);
-        sets[0]->diffusion() = reversed_->diffusion();
     }
 
 private:
     model_markovian_hjm const&                    model_;
     std::shared_ptr<space_grid const>             axis_;
     std::shared_ptr<discount_curve const>         curve_;
-    std::shared_ptr<pde_model_coefficients const> reversed_;
 };
 
 double normal_cdf(double x)

@@ -151,9 +151,11 @@ size_t model_markovian_hjm::get_state_parameters(double* out) const
 
 size_t model_markovian_hjm::set_state_parameters(double const* in)
 {
-    return for_each_block(decay_, integral_decay_, incremental_volatility_sv_, incremental_volatility_mm_,
-                          states_variable_covariance_, !covariance_on_model_dates_,
-                          [in](double* table, size_t at, size_t n) { std::copy_n(in + at, n, table); });
+    size_t const n = for_each_block(decay_, integral_decay_, incremental_volatility_sv_, incremental_volatility_mm_,
+                                    states_variable_covariance_, !covariance_on_model_dates_,
+                                    [in](double* table, size_t at, size_t n) { std::copy_n(in + at, n, table); });
+    fill_state_drift();
+    return n;
 }
 
 void model_markovian_hjm::fill()
@@ -194,6 +196,7 @@ void model_markovian_hjm::fill()
         }
         fill_simulation_covariance();
     }
+    fill_state_drift();
 }
 
 void model_markovian_hjm::fill_simulation_covariance()

@@ -125,6 +125,7 @@ public:
     void conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                            vector<double>& out) const;
     // out[f] = expected factor state f at t (out must hold at least F elements; the rest are zeroed).
+    // Tabulated on the model dates by fill() and set_state_parameters(), stepped from there.
     void state_drift(datetime const& t, vector<double>& out) const;
 
     // One Monte-Carlo step k >= 1 of a simulation-mode model: `previous` receives a copy of `states`
@@ -136,6 +137,13 @@ public:
     // The PDE counterparts: grid coordinates are factor states measured from state_drift.
     void conditional_price(double* out, std::shared_ptr<space_grid const> const* grids, datetime const& t,
                            datetime const& T) const;
+    // The coefficients of exactly the step from t to T (any dates on or after the valuation date):
+    // diffusion half the states' variance gained over the step, reaction the trapezoid over the step of
+    // minus the short rate less the initial curve's forward, convection zero; second order in the step
+    // as a scheme hands them on. Factor i's reaction holds either grid i's points (each factor then
+    // carries the whole rate term, as the caller combines them) or, with several factors, the whole
+    // grid (axis 0 fastest, as pde_manager's sets are), where the shared rate term sits on axis 0 only
+    // so that a scheme adding the axes' reactions counts it once.
     void coefficients(std::shared_ptr<pde_model_coefficients const>* coefficients,
                       std::shared_ptr<space_grid const> const* grids, datetime const& t, datetime const& T) const;
 
@@ -195,7 +203,10 @@ private:
     void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
                               parameter_rows_aad const& rows, double* slice, double* adjoints) const;
     void simulation_covariance_aad(double* adjoints) const;
-    void step_variance(size_t m, vector<double>& out) const;
+    // D(s) into out[0, F), the drift into out[F, 2F), the states' variances into out[2F, 3F); returns
+    // the rate term D(s)' C(s) I(s).
+    double pde_rate_terms(datetime const& s, double* out) const;
+    void   fill_state_drift();
 
     parameter_markovian_hjm const* parameter_;
     datetime                       valuation_date_;
@@ -211,6 +222,7 @@ private:
     matrix<double>                 incremental_volatility_sv_;
     matrix<double>                 incremental_volatility_mm_;
     tensor<double>                 states_variable_covariance_;
+    matrix<double>                 state_drift_;  // one row per model date
     size_t                         decay_offset_                     = 0;
     size_t                         integral_decay_offset_            = 0;
     size_t                         incremental_volatility_sv_offset_ = 0;

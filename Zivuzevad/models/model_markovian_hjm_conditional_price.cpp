@@ -57,10 +57,25 @@ void model_markovian_hjm::state_drift(datetime const& t, vector<double>& out) co
                             make_check_message("the output holds ", out.size(), " values for ", F, " factors"));
     out.fill(0.0);
     size_t const k = date_offset(t);
-    for (size_t m = 0; m < k; ++m)
-        state_drift_step(m, model_dates_[m], model_dates_[m + 1], out);
+    std::copy_n(state_drift_.data() + k * F, F, out.data());
     if (model_dates_[k] < t)
         state_drift_step(k, model_dates_[k], t, out);
+}
+
+// The drift summed step by step over the model dates once, so that state_drift costs one step: a PDE
+// asks for it at both ends of every interval.
+void model_markovian_hjm::fill_state_drift()
+{
+    size_t const F = number_of_factors();
+    if (state_drift_.rows() != model_dates_.size() || state_drift_.columns() != F)
+        state_drift_.resize(model_dates_.size(), F);
+    state_drift_.fill(0.0);
+    for (size_t m = 0; m + 1 < model_dates_.size(); ++m)
+    {
+        std::copy_n(state_drift_.data() + m * F, F, state_drift_.data() + (m + 1) * F);
+        auto row = state_drift_.row(m + 1);
+        state_drift_step(m, model_dates_[m], model_dates_[m + 1], row);
+    }
 }
 
 // Subtracts the integral over [start, end] of the factor drifts sum_j rho_ij sigma_i sigma_j I_j / (D_i D_j)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "Core/check_message.h"
 #include "PDE/pde_model_coefficients.h"
@@ -35,27 +36,21 @@ void model_markovian_hjm::conditional_price(double* out, std::shared_ptr<space_g
     }
 }
 
-// Variance of each factor's state over the model interval that ends at t_m: the sv row when one
-// simulation step is exactly that interval, else computed from the parameters (the sv rows follow the
-// simulation dates, which need not be the model dates).
-void model_markovian_hjm::step_variance(size_t m, vector<double>& out) const
+double model_markovian_hjm::pde_rate_terms(datetime const& s, double* out) const
 {
-    size_t const F = number_of_factors();
-    out.fill(0.0);
-    auto const row = std::lower_bound(simulation_index_.begin(), simulation_index_.end(), m);
-    if (row != simulation_index_.end() && *row == m)
-    {
-        size_t const r = static_cast<size_t>(row - simulation_index_.begin());
-        if (r == 0 ? m == 0 : simulation_index_[r - 1] + 1 == m)
-        {
-            double const* a = incremental_volatility_sv_.data() + r * F;
-            for (size_t i = 0; i < F; ++i)
-                out[i] = a[i] * a[i];
-            return;
-        }
-    }
-    if (m > 0)
-        incremental_variance_sv(m - 1, out);
+    size_t const   F = number_of_factors();
+    size_t const   k = date_offset(s);
+    hjm::scratch   w(F * F + F);
+    matrix<double> C = w.matrix_view(0, F, F);
+    vector<double> I = w.vector_view(F * F, F);
+    vector<double> D(out, F), mu(out + F, F);
+    decay(s, k, D);
+    state_drift(s, mu);
+    integral_decay(s, I);
+    states_variable_covariance_step(s, k, C);
+    for (size_t i = 0; i < F; ++i)
+        out[2 * F + i] = C(i, i);
+    return hjm::quadratic_form(D.data(), C.data(), I.data(), F);
 }
 
 void model_markovian_hjm::coefficients(std::shared_ptr<pde_model_coefficients const>* coefficients,
@@ -67,34 +62,39 @@ void model_markovian_hjm::coefficients(std::shared_ptr<pde_model_coefficients co
                              " of factor ");
     pde_hooks::check_present(coefficients, F, "coefficients", hjm::model_file, __LINE__, "coefficient object",
                              " of factor ");
-    size_t const m   = date_offset(t);
-    size_t const mT  = date_offset(T);
     double const tau = fraction(t, T);
+    hjm::scratch s(6 * F);
+    double*      at_t = s.data(0);
+    double*      at_T = s.data(3 * F);
+    double const r_t  = pde_rate_terms(t, at_t);
+    double const r_T  = pde_rate_terms(T, at_T);
 
-    hjm::scratch   s(3 * F);
-    vector<double> variance = s.vector_view(0, F);
-    vector<double> mu_t     = s.vector_view(F, F);
-    vector<double> mu_T     = s.vector_view(2 * F, F);
-    step_variance(m, variance);
-    state_drift(t, mu_t);
-    state_drift(T, mu_T);
-
-    double const* C   = states_variable_covariance_.data() + m * F * F;
-    double const* D_t = decay_.data() + m * F;
-    double const* D_T = decay_.data() + mT * F;
-    double const  r_t = hjm::quadratic_form(D_t, C, integral_decay_.data() + m * F, F);
-    double const  r_T = hjm::quadratic_form(D_T, C, integral_decay_.data() + mT * F, F);
-
+    size_t whole = 1;
+    for (size_t i = 0; i < F; ++i)
+        whole *= grids[i]->size();
+    size_t stride = 1;  // of axis i in the whole grid
     for (size_t i = 0; i < F; ++i)
     {
         std::vector<double> const& x        = grids[i]->axis();
-        tensor<double>             reaction = coefficients[i]->reaction();
-        details::check_sizes(x.size(), reaction.size(), details::assignment_check_line);
-        double const dt = D_t[i], dT = D_T[i], mt = mu_t[i], mT_i = mu_T[i];
-        for (size_t p = 0; p < x.size(); ++p)
-            reaction[p] = tau * (-0.5 * ((r_t + dt * (mt + x[p])) + (r_T + dT * (mT_i + x[p]))));
+        size_t const               n        = x.size();
+        tensor<double>&            reaction = coefficients[i]->reaction();
+        bool const                 on_whole = F > 1 && reaction.size() == whole;
+        if (!on_whole)
+            details::check_sizes(n, reaction.size(), details::assignment_check_line);
+        double const rt = on_whole && i > 0 ? 0.0 : r_t, rT = on_whole && i > 0 ? 0.0 : r_T;
+        double const dt = at_t[i], mt = at_t[F + i], dT = at_T[i], mT = at_T[F + i];
+        auto const   value = [&](double xp) { return tau * (-0.5 * ((rt + dt * (mt + xp)) + (rT + dT * (mT + xp)))); };
+        double*      out   = reaction.data();
+        if (!on_whole)
+            for (size_t p = 0; p < n; ++p)
+                out[p] = value(x[p]);
+        else
+            for (size_t block = 0; block < whole; block += stride * n)
+                for (size_t j = 0; j < n; ++j)
+                    std::fill_n(out + block + j * stride, stride, value(x[j]));
         coefficients[i]->convection().fill(0.0);
-        coefficients[i]->diffusion().fill(0.5 * variance[i]);
+        coefficients[i]->diffusion().fill(0.5 * std::fabs(at_T[2 * F + i] - at_t[2 * F + i]));
+        stride *= n;
     }
 }
 }  // namespace quvira

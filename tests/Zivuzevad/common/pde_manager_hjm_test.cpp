@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "Core/not_implemented_error.h"
 #include "Instrument/zero_coupon_bond.h"
@@ -23,11 +24,129 @@ std::shared_ptr<diffusion const> hjm_diffusion(hjm_problem const& problem)
     return std::make_shared<testing::pde_test_diffusion>(
         problem.grid->dates(),
         [&problem](std::shared_ptr<pde_model_coefficients const>* sets, datetime const& t, datetime const& T) {
-            hjm_coefficients(*problem.model, *problem.parameter, problem.axes, sets, t, T);
+            problem.model->coefficients(sets, problem.axes.data(), t, T);
         },
         flat_curve());
 }
+
+// Standard deviation of the log price at T1 of the bond maturing at T2 (years) under Gaussian factors
+// with constant speeds k, volatilities s and correlation rho between factors 0 and 1.
+double log_bond_deviation(std::vector<double> const& k, std::vector<double> const& s, double rho, double T1, double T2)
+{
+    double variance = 0.0;
+    for (size_t i = 0; i < k.size(); ++i)
+        for (size_t j = 0; j < k.size(); ++j)
+        {
+            double const Bi = -std::expm1(-k[i] * (T2 - T1)) / k[i], Bj = -std::expm1(-k[j] * (T2 - T1)) / k[j];
+            variance += (i == j ? 1.0 : rho) * s[i] * s[j] * Bi * Bj * -std::expm1(-(k[i] + k[j]) * T1) / (k[i] + k[j]);
+        }
+    return std::sqrt(variance);
+}
+
+struct option_model
+{
+    std::vector<double> decays, volatilities;
+    double              rho;
+    pde_scheme_type     type;
+};
+
+// The 1y call on the 3y bond struck at its conditional price at the zero state, through the manager,
+// relative to its closed form. The exercise boundary u'x = 0 (u the bond's loadings) then passes through
+// the valuation node of every grid; with two factors axis 1 is axis 0 scaled by u_0 / u_1, so that the
+// boundary runs through the nodes of a diagonal and the payoff's kink costs no order in space.
+double manager_option_error(option_model const& m, double steps_per_year, size_t nodes)
+{
+    hjm_problem problem(m.decays, m.volatilities, m.rho, {1, 3}, steps_per_year, nodes, TIME_GRID_BACKWARD, true,
+                        m.type, std::sqrt(hjm_test::hull_white{m.decays[0], m.volatilities[0]}.variance(1)));
+    if (m.decays.size() == 2)
+    {
+        vector<double> I1(2), I3(2);
+        problem.model->integral_decay(at(1), I1);
+        problem.model->integral_decay(at(3), I3);
+        double const ratio = (I3[0] - I1[0]) / (I3[1] - I1[1]);
+        double const upper = std::max(problem.axes[0]->axis().back(), problem.axes[1]->axis().back() / ratio);
+        auto const   axis  = space_grid::concentrated(nodes, -upper, upper, 0.0,
+                                                      std::sqrt(hjm_test::hull_white{m.decays[0], m.volatilities[0]}.variance(1)));
+        std::vector<double> scaled = axis.axis();
+        for (double& x : scaled)
+            x *= ratio;
+        problem.axes = {std::make_shared<space_grid const>(axis), std::make_shared<space_grid const>(scaled)};
+    }
+    grids_t const zero(m.decays.size(), std::make_shared<space_grid const>(std::vector<double>{0.0}));
+    double        log_price = 0.0;
+    problem.model->conditional_price(&log_price, zero.data(), at(1), at(3));
+    double const strike = std::exp(-2 * flat_rate + log_price);
+    std::vector<std::shared_ptr<diffusion const>> diffusions = {hjm_diffusion(problem)};
+    std::vector<size_t> const                     node(m.decays.size(), nodes / 2);
+    matrix<double> correlation(m.decays.size(), m.decays.size(), m.rho);
+    for (size_t i = 0; i < m.decays.size(); ++i)
+        correlation(i, i) = 1.0;
+    pde_manager manager(diffusions, problem.grid, node, problem.axes, {}, {}, m.type, true, correlation);
+    manager.run({std::make_shared<zero_coupon_bond_option const>(at(1), at(3), strike, true)},
+                std::vector<double>(problem.grid->size(), 0.5), {});
+    std::vector<double> pv(2);
+    manager.pv(pv);
+    double const exact =
+        gaussian_bond_option(log_bond_deviation(m.decays, m.volatilities, m.rho, 1, 3), 1, 3, strike, true);
+    return std::exp(-flat_rate) * pv[1] / exact - 1.0;
+}
 }  // namespace
+
+// Observed orders of a refinement by halves: log2 of the ratio of successive differences of the
+// prices (relative errors here), in which the error of the unrefined dimension cancels.
+std::vector<double> observed_orders(std::vector<double> const& errors)
+{
+    std::vector<double> orders;
+    for (size_t r = 0; r + 2 < errors.size(); ++r)
+        orders.push_back(std::log2(std::fabs((errors[r] - errors[r + 1]) / (errors[r + 1] - errors[r + 2]))));
+    return orders;
+}
+
+// Convergence of the manager's price with a diffusion handing on the model's coefficients unchanged:
+// refining the steps (12 to 384 a year) on a fixed grid, and the grid by halves on fixed steps, the
+// differences of successive prices fall fourfold (observed order at least 1.9; in time from row
+// `settled`: under fast mean reversion the operator grows by exp(2 k) a year, and the order settles from
+// 48 steps a year) and the finest price in space meets the closed form. One factor with slow and fast
+// mean reversion, two correlated factors.
+TEST(pde_manager_hjm, option_converges_at_second_order_in_time_and_space)
+{
+    struct
+    {
+        option_model        model;
+        size_t              nodes;           // of the time rows
+        double              steps_per_year;  // of the space rows
+        std::vector<size_t> space_nodes;
+        size_t              settled;         // first time row whose order is checked
+        double              tolerance;       // of the finest rows against the closed form
+    } const cases[] = {
+        {{{0.1}, {0.012}, 0.0, DOUGLAS_ADI}, 401, 96, {101, 201, 401, 801}, 0, 1e-4},
+        {{{1.0}, {0.02}, 0.0, DOUGLAS_ADI}, 401, 96, {101, 201, 401, 801}, 2, 2e-4},
+        {{{0.05, 0.6}, {0.01, 0.012}, -0.7, CRAIG_SNEYD_ADI}, 25, 48, {25, 49, 97}, 1, 1e-3},
+    };
+    std::vector<double> const steps = {12, 24, 48, 96, 192, 384};
+    for (auto const& c : cases)
+    {
+        std::vector<double> time, space;
+        for (double n : steps)
+            time.push_back(manager_option_error(c.model, n, c.nodes));
+        for (size_t nodes : c.space_nodes)
+            space.push_back(manager_option_error(c.model, c.steps_per_year, nodes));
+        std::ostringstream table;
+        for (auto const* errors : {&time, &space})
+        {
+            table << (errors == &time ? "\nerrors in time:" : "\nerrors in space:");
+            for (double e : *errors)
+                table << " " << e;
+            auto const orders = observed_orders(*errors);
+            table << ", orders:";
+            for (double o : orders)
+                table << " " << o;
+            for (size_t r = errors == &time ? c.settled : 0; r < orders.size(); ++r)
+                EXPECT_GE(orders[r], 1.9) << c.model.decays.size() << " factors, row " << r << table.str();
+        }
+        EXPECT_LT(std::fabs(space.back()), c.tolerance) << table.str();
+    }
+}
 
 // A bond and an option on a bond, three results, through the manager: the bond reprices the curve and the
 // option its Hull-White price (the strike puts the exercise boundary on a node).

@@ -32,8 +32,10 @@ std::vector<double> values_of(tensor<double> const& t)
 }  // namespace
 
 // One factor with piecewise decays on the dates 0, 1 and 1.5 years, its tables overwritten so that
-// D = (1, 0.9, 0.8), I = (0, 1, 1.9), sv row 1 = 0.1 and the covariance at 1 year 0.04; the parameters
-// make the drift -0.01 at 1 year and -0.02 at 1.5 years.
+// D = (1, 0.9, 0.8), I = (0, 1, 1.9), sv row 1 = 0.1 and the covariance 0.04 at 1 year and 0.05 at 1.5
+// years; the parameters make the drift -0.01 at 1 year and -0.02 at 1.5 years. The step's rate terms
+// are r_t = 0.9 * 0.04 * 1 = 0.036 and r_T = 0.8 * 0.05 * 1.9 = 0.076, each with its own date's covariance,
+// and the step's variance is 0.05 - 0.04.
 TEST(model_markovian_hjm_pde, worked_example)
 {
     auto const                    grid = std::vector<datetime>{valuation, valuation + 365.0, valuation + 547.5};
@@ -56,7 +58,7 @@ TEST(model_markovian_hjm_pde, worked_example)
     std::vector<double> const expected_price = {0.0468, -0.0432, -0.1332};
     coefficients_t coefficients = {std::make_shared<pde_model_coefficients const>(3)};
     model.coefficients(coefficients.data(), axis.data(), grid[1], grid[2]);
-    std::vector<double> const expected_reaction = {0.02455, -0.01795, -0.06045};
+    std::vector<double> const expected_reaction = {0.02075, -0.02175, -0.06425};
     for (size_t p = 0; p < 3; ++p)
     {
         EXPECT_NEAR(price[p], expected_price[p], 1e-15);
@@ -97,33 +99,39 @@ TEST(model_markovian_hjm_pde, grid_price_is_the_path_price_at_drift_plus_coordin
     }
 }
 
-// The diffusion coefficient is half the variance of the model interval ending at t: the sv row when a
-// simulation step is that interval, the same variance computed when the simulation dates skip some
-// model dates (never the row of another interval).
-TEST(model_markovian_hjm_pde, diffusion_uses_the_variance_of_the_interval_at_t)
+// The diffusion coefficient is half the states' variance gained over exactly the step asked for: the
+// sv row of a simulation step, the sum of the steps' variances over a longer one, the same whether the
+// simulation dates skip model dates or not.
+TEST(model_markovian_hjm_pde, diffusion_is_the_variance_of_the_step)
 {
     auto const parameter = constant_parameter({0.2, 0.7}, {0.011, 0.006}, 0.4, dates({0, 0.5, 1.5}));
     model_markovian_hjm const sparse(*parameter, valuation, dates({0, 1, 2}), false, {});
     model_markovian_hjm const dense(*parameter, valuation, dates({0, 0.5, 1, 1.5, 2}), false, {});
     ASSERT_EQ(sparse.model_dates(), dense.model_dates());
 
-    size_t const N = grids[0]->size();
-    for (size_t m = 0; m < dense.model_dates().size(); ++m)
+    size_t const        N = grids[0]->size();
+    auto const          diffusion_of = [&](model_markovian_hjm const& model, datetime const& t, datetime const& T) {
+        auto sets = make_coefficients(N);
+        model.coefficients(sets.data(), grids.data(), t, T);
+        EXPECT_EQ(values_of(sets[1]->convection()), std::vector<double>(N, 0.0));
+        return std::vector<double>{sets[0]->diffusion()[0], sets[1]->diffusion()[0]};
+    };
+    auto const&         d = dense.model_dates();
+    std::vector<double> total(2, 0.0);
+    for (size_t m = 1; m < d.size(); ++m)
     {
-        datetime const t = dense.model_dates()[m];
-        auto           from_sparse = make_coefficients(N);
-        auto           from_dense  = make_coefficients(N);
-        sparse.coefficients(from_sparse.data(), grids.data(), t, at(3));
-        dense.coefficients(from_dense.data(), grids.data(), t, at(3));
+        auto const step = diffusion_of(dense, d[m - 1], d[m]), skipping = diffusion_of(sparse, d[m - 1], d[m]);
         for (size_t i = 0; i < 2; ++i)
         {
             double const a = dense.incremental_volatility_sv()(m, i);
-            for (double d : values_of(from_sparse[i]->diffusion()))
-                EXPECT_NEAR(d, 0.5 * a * a, 1e-16 * (1 + 0.5 * a * a)) << m << " " << i;
-            EXPECT_EQ(values_of(from_dense[i]->diffusion()), std::vector<double>(N, 0.5 * a * a));
-            EXPECT_EQ(values_of(from_dense[i]->convection()), std::vector<double>(N, 0.0));
+            EXPECT_NEAR(step[i], 0.5 * a * a, 1e-15 * a * a) << m << " " << i;
+            EXPECT_NEAR(skipping[i], step[i], 1e-15 * a * a) << m << " " << i;
+            total[i] += step[i];
         }
     }
+    auto const whole = diffusion_of(sparse, d.front(), d.back());
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(whole[i], total[i], 1e-15 * total[i]) << i;
 }
 
 TEST(model_markovian_hjm_pde, coefficients_of_a_zero_step_and_a_mismatched_reaction)

@@ -95,8 +95,8 @@ TEST(pde_scheme_hjm, forward_state_prices_are_dual_to_the_backward_values)
         {
             forward.scheme->prepare(i);
             ASSERT_LT(forward.scheme->from(), forward.scheme->to());
-            hjm_coefficients(*forward.model, *forward.parameter, forward.axes, forward.sets.data(),
-                             forward.scheme->from(), forward.scheme->to());
+            forward.model->coefficients(forward.sets.data(), forward.axes.data(), forward.scheme->from(),
+                                        forward.scheme->to());
             forward.scheme->advance(&density, pairs, 0.5);
         }
         double sum = 0.0;
