@@ -75,6 +75,9 @@ void pde_manager::run(std::vector<std::shared_ptr<instrument const>> const& inst
         details::check_fail("run", source, __LINE__,
                             make_check_message("life-cycle data must be empty or one per instrument (",
                                                instruments.size(), "), got ", life_cycle.size()));
+    for (size_t d = 0; d < diffusions_.size(); ++d)
+        if (!diffusions_[d])
+            details::check_fail("run", source, __LINE__, make_check_message("diffusion ", d, " is missing"));
     size_t              R = 0;
     std::vector<size_t> counts;
     for (size_t i = 0; i < instruments.size(); ++i)

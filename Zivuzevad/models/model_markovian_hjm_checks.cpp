@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "Core/check_message.h"
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/models/value_checks.h"

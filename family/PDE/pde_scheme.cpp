@@ -4,6 +4,7 @@
 
 #include "Core/check.h"
 #include "Core/check_message.h"
+#include "Math/correlation_checks.h"
 #include "PDE/pde_model_coefficients.h"
 #include "PDE/space_grid.h"
 #include "PDE/theta_adi_scheme.h"
@@ -34,19 +35,15 @@ void check_axes(std::vector<std::shared_ptr<space_grid const>> const& axes)
     }
 }
 
-void check_correlation(matrix<double> const& rho, size_t F)
+void check_axes_correlation(matrix<double> const& rho, size_t F)
 {
     if (rho.size() == 0)
         return;
     if (rho.rows() != F || rho.columns() != F)
         details::check_fail("create_scheme", kFile, __LINE__,
                             make_check_message("correlation is ", rho.rows(), " x ", rho.columns(), " for ", F, " axes"));
-    for (size_t i = 0; i < F; ++i)
-        for (size_t j = 0; j < F; ++j)
-            if (!(std::fabs(rho(i, j)) <= 1.0) || rho(i, j) != rho(j, i) || (i == j && rho(i, i) != 1.0))
-                details::check_fail("create_scheme", kFile, __LINE__,
-                                    make_check_message("correlation entry (", i, ", ", j, ") = ", rho(i, j),
-                                                       " breaks symmetry, unit diagonal or [-1, 1]"));
+    // The rules the HJM model keeps for its factors: the axes are often those factors.
+    check_correlation(rho, "create_scheme", kFile, __LINE__, "the correlation");
 }
 }  // namespace
 
@@ -70,7 +67,7 @@ std::shared_ptr<pde_scheme> pde_scheme::create_scheme(
         details::check_fail("create_scheme", kFile, __LINE__,
                             make_check_message("sizes and flags take at most one entry each, got ", sizes.size(),
                                                " and ", flags.size()));
-    check_correlation(correlation, axes.size());
+    check_axes_correlation(correlation, axes.size());
     auto scheme = std::make_shared<theta_adi_scheme>(grid, axes, type, rannacher ? (sizes.empty() ? 2 : sizes[0]) : 0,
                                                      flags.empty() || flags[0], correlation);
     if (coefficients.size() != axes.size())

@@ -44,13 +44,17 @@ double distance(std::vector<datetime> const& sorted, datetime const& d)
     return best;
 }
 
-// Number of equal steps for a span of `length` days.
-size_t steps_of(double length, time_grid_config const& config)
+// The most dates a grid may hold: beyond it a step or a period is surely mistyped, and no solver would
+// walk the grid in reasonable time.
+constexpr double maximum_dates = 1e6;
+
+// Number of equal steps for a span of `length` days, as a double: it is bounded before it becomes a count.
+double steps_of(double length, time_grid_config const& config)
 {
     double n = std::max({std::ceil(length / config.step() * (1.0 - 1e-12)), static_cast<double>(config.period()), 1.0});
     if (config.minimum_step() > 0.0)
         n = std::min(n, std::max(1.0, std::floor(length / config.minimum_step() * (1.0 + 1e-12))));
-    return static_cast<size_t>(n);
+    return n;
 }
 }  // namespace
 
@@ -74,11 +78,21 @@ time_grid::time_grid(time_grid_config const& config, datetime const& start, date
         if (distance(required, d) >= std::max(config.minimum_step(), 1e-300))
             required.insert(std::upper_bound(required.begin(), required.end(), d), d);
 
+    double total = 1.0;
+    for (size_t k = 1; k < required.size(); ++k)
+        total += steps_of(required[k] - required[k - 1], config);
+    if (!(total <= maximum_dates))
+        details::check_fail("time_grid", kFile, __LINE__,
+                            make_check_message("the grid would hold ", total, " dates, more than ", maximum_dates,
+                                               ": the step (", config.step(), " days) or the period (", config.period(),
+                                               ") is too fine for ", required.size() - 1, " spans over ",
+                                               end - start, " days"));
+    dates_.reserve(static_cast<size_t>(total));
     dates_.push_back(required.front());
     for (size_t k = 1; k < required.size(); ++k)
     {
         double const a = required[k - 1].value(), length = required[k] - required[k - 1];
-        size_t const n = steps_of(length, config);
+        auto const   n = static_cast<size_t>(steps_of(length, config));
         for (size_t s = 1; s < n; ++s)
             dates_.emplace_back(a + length * static_cast<double>(s) / static_cast<double>(n));
         dates_.push_back(required[k]);

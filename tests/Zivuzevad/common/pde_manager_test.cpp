@@ -223,6 +223,9 @@ TEST(pde_manager_results, misuse_fails_clearly)
     expect_error([&] { manager.run(one, thetas, {nullptr, nullptr}); }, "run", "empty or one per instrument (1), got 2");
     expect_error([&] { manager.run({std::make_shared<recording_instrument>(0, 0, &log)}, thetas, {}); }, "run",
                  "instrument 0 reports no result");
+    diffusions.push_back(nullptr);  // the caller's vector is read at every run
+    expect_error([&] { manager.run(one, thetas, {}); }, "run", "diffusion 1 is missing");
+    diffusions.pop_back();
     manager.run(one, thetas, {});
     testing::expect_error_at([&] { manager.pv(out); }, {"linearized_index", "Vectorization\\terminals/tensor", 246,
                                                         "number of idx is defferent from dimension!"});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "PDE/pde_model_coefficients.h"
@@ -121,8 +122,6 @@ TEST(pde_scheme_steps, bad_arguments_fail_clearly)
                                       matrix<double>{{1.0, 0.3}, {0.3, 1.0}});
         },
         "create_scheme", "forward stepping on several correlated axes takes the Douglas splitting");
-    expect_error([&] { create(grid, pair, two, matrix<double>{{1.0, 0.3}, {0.2, 1.0}}); }, "create_scheme",
-                 "correlation entry (0, 1) = 0.3");
     expect_error([&] { create(grid, pair, two, matrix<double>{{1.0}}); }, "create_scheme", "correlation is 1 x 1 for 2 axes");
     expect_error([&] { create(grid, line(), one, none, {1, 2}); }, "create_scheme", "at most one entry each");
     expect_error([&] { create(grid, line(), {std::make_shared<pde_model_coefficients const>(4)}); }, "create_scheme",
@@ -139,5 +138,39 @@ TEST(pde_scheme_steps, bad_arguments_fail_clearly)
     expect_error([&] { scheme->advance(&odd, {{one[0], one[0]}}, 0.5); }, "advance", "not a multiple of the 3 grid nodes");
     expect_error([&] { scheme->advance(&storage, {}, 0.5); }, "advance", "0 coefficient pairs for 1 axes");
     expect_error([&] { scheme->advance(&storage, {{one[0], nullptr}}, 0.5); }, "advance", "coefficients of axis 0 are missing");
+}
+
+// The axes' correlation keeps the HJM model's rules (its factors are often the axes): unit diagonal,
+// entries in [-1, 1], symmetric and positive semi-definite, each to rounding.
+TEST(pde_scheme_steps, a_correlation_that_is_not_one_is_refused)
+{
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    struct
+    {
+        matrix<double> rho;
+        char const*    fragment;  // empty: accepted
+    } const cases[] = {
+        {{{1.0, 0.3}, {0.2, 1.0}}, "the correlation is not symmetric: (1, 0) is 0.2 but (0, 1) is 0.3"},
+        {{{1.0, 0.9, -0.9}, {0.9, 1.0, 0.9}, {-0.9, 0.9, 1.0}}, "not positive semi-definite: its smallest eigenvalue is -0.8"},
+        {{{1.0, 0.5, 0.2}, {0.5, 0.9, 0.1}, {0.2, 0.1, 1.0}}, "diagonal entry 1 is 0.9, not 1"},
+        {{{1.0, 0.5, 1.5}, {0.5, 1.0, 0.1}, {1.5, 0.1, 1.0}}, "the correlation (2, 0) is 1.5, outside [-1, 1]"},
+        {{{1.0, nan, 0.2}, {nan, 1.0, 0.1}, {0.2, 0.1, 1.0}}, "the correlation (1, 0) is nan, outside [-1, 1]"},
+        {{{1.0, 0.5 + 1e-13, 0.2}, {0.5, 1.0, 0.1}, {0.2, 0.1, 1.0}}, ""},
+    };
+    for (auto const& c : cases)
+    {
+        size_t const n = c.rho.rows(), nodes = static_cast<size_t>(std::pow(3, n));
+        axes_t const axes(n, line()[0]);
+        sets_t       sets;
+        for (size_t a = 0; a < n; ++a)
+            sets.push_back(std::make_shared<pde_model_coefficients const>(nodes));
+        auto const create = [&] {
+            return pde_scheme::create_scheme(six_days(TIME_GRID_BACKWARD), axes, sets, {}, {}, DOUGLAS_ADI, true, c.rho);
+        };
+        if (*c.fragment == '\0')
+            EXPECT_NE(create(), nullptr);
+        else
+            expect_error(create, "create_scheme", c.fragment);
+    }
 }
 }  // namespace quvira

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -90,5 +91,32 @@ TEST(time_grid_layout, bad_settings_dates_and_indices_fail_clearly)
     time_grid const grid(c, t0, t0 + 20, {}, {});
     expect_error([&] { grid.date(3); }, "date", "grid index 3 past the last of 3 dates");
     expect_error([&] { grid.event_dates_indexs(2); }, "event_dates_indexs", "event 2 past the last of 2 events");
+}
+
+// A step or a period that would lay out more than a million dates is refused before anything is
+// allocated (a period of SIZE_MAX included, which no count can hold); a million dates are laid out.
+TEST(time_grid_layout, grids_beyond_a_million_dates_are_refused)
+{
+    struct
+    {
+        double      step;
+        size_t      period;
+        double      days;
+        char const* fragment;  // empty: accepted
+    } const cases[] = {
+        {1e-4, 0, 3650, "the grid would hold 3.65e+07 dates, more than 1e+06: the step (0.0001 days)"},
+        {1.0, 100000000, 10, "the period (100000000) is too fine for 1 spans over 10 days"},
+        {1.0, SIZE_MAX, 10, "the period (18446744073709551615)"},
+        {1.0, 999999, 10, ""},
+    };
+    for (auto const& c : cases)
+    {
+        time_grid_config const config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, false, c.step, c.period, 0.0);
+        auto const             make = [&] { return time_grid(config, t0, t0 + c.days, {}, {}); };
+        if (*c.fragment == '\0')
+            EXPECT_EQ(make().size(), 1000000u);
+        else
+            expect_error(make, "time_grid", c.fragment);
+    }
 }
 }  // namespace quvira

@@ -14,7 +14,7 @@
 #include "Math/root_finding_algorithms.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
 #include "Zivuzevad/calibration/settings/calibration_black_karasinski_settings.h"
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"

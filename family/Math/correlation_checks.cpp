@@ -1,4 +1,4 @@
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 
 #include <cmath>
 
