@@ -111,8 +111,7 @@ void apply_band(axis_stencil const& axis, band const& A, double w, double const*
     });
 }
 
-void solve_band(axis_stencil const& axis, band const& A, double w, double const* rhs, double* x, double* factors,
-                bool transpose)
+void factor_band(axis_stencil const& axis, band const& A, double w, double* pivots, double* factors, bool transpose)
 {
     size_t const  s  = axis.stride, n = axis.size;
     double const* lo = A.lower.data();
@@ -121,17 +120,27 @@ void solve_band(axis_stencil const& axis, band const& A, double w, double const*
     for_each_node(axis, 0, n, [&](size_t p, size_t j) {
         double const b = 1.0 - w * di[p];
         double const c = j + 1 < n ? -w * (transpose ? lo[p + s] : up[p]) : 0.0;
+        double const a = j > 0 ? -w * (transpose ? up[p - s] : lo[p]) : 0.0;
+        double const m = j == 0 ? 1.0 / b : 1.0 / (b - a * factors[p - s]);
+        pivots[p]      = m;
+        factors[p]     = c * m;
+    });
+}
+
+void substitute_band(axis_stencil const& axis, band const& A, double w, double const* pivots, double const* factors,
+                     double const* rhs, double* x, bool transpose)
+{
+    size_t const  s  = axis.stride, n = axis.size;
+    double const* lo = A.lower.data();
+    double const* up = A.upper.data();
+    for_each_node(axis, 0, n, [&](size_t p, size_t j) {
         if (j == 0)
         {
-            double const m = 1.0 / b;
-            factors[p]     = c * m;
-            x[p]           = rhs[p] * m;
+            x[p] = rhs[p] * pivots[p];
             return;
         }
         double const a = -w * (transpose ? up[p - s] : lo[p]);
-        double const m = 1.0 / (b - a * factors[p - s]);
-        factors[p]     = c * m;
-        x[p]           = (rhs[p] - a * x[p - s]) * m;
+        x[p]           = (rhs[p] - a * x[p - s]) * pivots[p];
     });
     size_t const block = n * s;
     for (size_t o = 0; o < axis.blocks; ++o)

@@ -45,10 +45,14 @@ void fitted_reaction(double const* r, size_t n, double theta, double w, double* 
 // out += w A u, or w A' u with `transpose`. u and out must not overlap.
 void apply_band(axis_stencil const& axis, band const& A, double w, double const* u, double* out, bool transpose);
 
-// Solves (I - w A) x = rhs, or with A' when `transpose`, line by line along the axis (Thomas). rhs may
-// be x itself; `factors` is room for one value per node.
-void solve_band(axis_stencil const& axis, band const& A, double w, double const* rhs, double* x, double* factors,
-                bool transpose);
+// Factors I - w A, or I - w A' when `transpose`, line by line along the axis (Thomas): the reciprocal
+// pivots and the upper factors, one value per node each. A step's results and half steps share them.
+void factor_band(axis_stencil const& axis, band const& A, double w, double* pivots, double* factors, bool transpose);
+
+// Solves (I - w A) x = rhs (or with A') from the factors of factor_band with the same A, w and
+// `transpose`. rhs may be x itself.
+void substitute_band(axis_stencil const& axis, band const& A, double w, double const* pivots, double const* factors,
+                     double const* rhs, double* x, bool transpose);
 
 // out += w 2 rho sqrt(d_a d_b) d2u/dx_a dx_b on the nodes inside both axes (zero on their edges), or
 // its transpose; axis a must have the shorter stride. u and out must not overlap.

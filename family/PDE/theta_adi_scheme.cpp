@@ -56,7 +56,8 @@ theta_adi_scheme::theta_adi_scheme(std::shared_ptr<time_grid const> grid,
     implicit_diffusion_.assign(F, nullptr);
     y0_.assign(nodes_, 0.0);
     y_.assign(nodes_, 0.0);
-    factors_.assign(nodes_, 0.0);
+    pivots_.assign(axes_.size() * nodes_, 0.0);
+    factors_.assign(axes_.size() * nodes_, 0.0);
     if (F == 1)
     {
         fitted_explicit_.assign(nodes_, 0.0);
@@ -123,7 +124,15 @@ void theta_adi_scheme::take_coefficients(coefficient_pairs const& coefficients, 
         }
         explicit_diffusion_[a] = e->diffusion().data();
         implicit_diffusion_[a] = i->diffusion().data();
+        pde_details::factor_band(axes_[a], *implicit_[a], theta * w, pivots_.data() + a * nodes_,
+                                 factors_.data() + a * nodes_, forward_);
     }
+}
+
+void theta_adi_scheme::solve_implicit(size_t a, double theta, double w, double const* rhs, double* x)
+{
+    pde_details::substitute_band(axes_[a], *implicit_[a], theta * w, pivots_.data() + a * nodes_,
+                                 factors_.data() + a * nodes_, rhs, x, forward_);
 }
 
 void theta_adi_scheme::advance(pde_storage* storage, coefficient_pairs const& coefficients, double value)
@@ -165,7 +174,7 @@ void theta_adi_scheme::douglas_sweeps(double const* u, double theta, double w)
     for (size_t a = 0; a < axes_.size(); ++a)
     {
         pde_details::apply_band(axes_[a], explicit_bands_[a], -theta * w, u, y_.data(), false);
-        pde_details::solve_band(axes_[a], *implicit_[a], theta * w, y_.data(), y_.data(), factors_.data(), false);
+        solve_implicit(a, theta, w, y_.data(), y_.data());
     }
 }
 
@@ -181,7 +190,7 @@ void theta_adi_scheme::forward_douglas(double* q, double theta, double w)
     std::fill(acc, acc + nodes_, 0.0);
     for (size_t a = axes_.size(); a-- > 0;)
     {
-        pde_details::solve_band(axes_[a], *implicit_[a], theta * w, z, z, factors_.data(), true);
+        solve_implicit(a, theta, w, z, z);
         pde_details::apply_band(axes_[a], explicit_bands_[a], -theta * w, z, acc, true);
     }
     std::copy(acc, acc + nodes_, q);
@@ -206,7 +215,7 @@ void theta_adi_scheme::step(double* u, double theta, double w)
         std::copy(u, u + nodes_, y);
         if (theta < 1.0)
             pde_details::apply_band(axes_[0], explicit_bands_[0], (1.0 - theta) * w, u, y, false);
-        pde_details::solve_band(axes_[0], *implicit_[0], theta * w, y, y, factors_.data(), false);
+        solve_implicit(0, theta, w, y, y);
         std::copy(y, y + nodes_, u);
         return;
     }

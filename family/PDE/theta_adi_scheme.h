@@ -26,6 +26,8 @@ private:
     // Builds the bands of every axis from the pairs (once when both members are the same set). On one
     // axis the reaction is fitted to the step (theta, weight w) so that a pure reaction grows exactly.
     void take_coefficients(coefficient_pairs const& coefficients, double theta, double w);
+    // (I - theta w I_a) x = rhs on axis a, from the factors take_coefficients made.
+    void solve_implicit(size_t a, double theta, double w, double const* rhs, double* x);
     // One step of weight w (1, or 1/2 for a Rannacher half step) on one result.
     void step(double* u, double theta, double w);
     void douglas_sweeps(double const* u, double theta, double w);
@@ -49,6 +51,8 @@ private:
     std::vector<pde_details::band>        explicit_bands_, implicit_bands_;
     std::vector<pde_details::band const*> implicit_;
     std::vector<double const*>            explicit_diffusion_, implicit_diffusion_;
-    std::vector<double>                   y0_, y_, factors_, fitted_explicit_, fitted_implicit_;
+    std::vector<double>                   y0_, y_, fitted_explicit_, fitted_implicit_;
+    // Per axis, the factors of its implicit step: one factorisation serves every result and half step.
+    std::vector<double> pivots_, factors_;
 };
 }  // namespace quvira
