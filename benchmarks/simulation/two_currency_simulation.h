@@ -43,9 +43,10 @@ struct simulation
 {
     std::vector<datetime>                         dates;
     std::vector<std::shared_ptr<diffusion const>> diffusions;
+    // EURUSD uncorrelated with the USD rate: the USD rate then needs no quanto shift under the EUR measure.
     matrix<double>                                correlation{{1.0, 0.3, -0.2, 0.1},
-                                                              {0.3, 1.0, 0.25, 0.0},
-                                                              {-0.2, 0.25, 1.0, 0.15},
+                                                              {0.3, 1.0, 0.0, 0.0},
+                                                              {-0.2, 0.0, 1.0, 0.15},
                                                               {0.1, 0.0, 0.15, 1.0}};
 
     simulation()
