@@ -108,24 +108,15 @@ bool model_markovian_hjm::integral_interval_aad(double const* adjoint, size_t k,
                                                 double const* phi, double const* psi, double* speeds,
                                                 double* adjoints) const
 {
-    size_t const  F      = number_of_factors();
-    int const     type   = model_type();
-    bool const    moved  = stepped && (type == MEAN_REVERSION_SPEED || type == PIECEWISE_DECAY);
-    bool const    speed  = moved && type == MEAN_REVERSION_SPEED;
-    double const* D      = decay_.data() + k * F;
-    double*       slots  = get_state_parameters_aad(0, 0, adjoints);
+    size_t const  F     = number_of_factors();
+    int const     type  = model_type();
+    bool const    speed = stepped && type == MEAN_REVERSION_SPEED, decay = stepped && type == PIECEWISE_DECAY;
+    double const* D     = decay_.data() + k * F;
+    double*       slots = get_state_parameters_aad(0, 0, adjoints);
     for (size_t f = 0; f < F; ++f)
-    {
-        if (speed)
-        {
-            double const gdt = adjoint[f] * tau * D[f];
-            speeds[f] -= gdt * tau * psi[f];
-            slots[decay_offset_ + k * F + f] += gdt * phi[f];
-        }
-        else if (moved)
-            speeds[f] += tau * adjoint[f];
-        slots[integral_decay_offset_ + k * F + f] += adjoint[f];
-    }
+        hjm::integral_term_aad(adjoint[f], tau, D[f], phi[f], speed ? psi[f] : 0.0, speed, decay, speeds[f],
+                               slots[decay_offset_ + k * F + f], slots[integral_decay_offset_ + k * F + f]);
+    bool const moved = speed || decay;
     return moved;
 }
 }  // namespace quvira

@@ -158,52 +158,68 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
     decompose_aad(adjoint, record.t_, record.from_date_, p, adjoints);
 }
 
-// Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. The
-// speeds' adjoints gather per model date and reach the parameter once each.
+// Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. Each
+// runs along the dates, factor by factor, so that a handful of factors costs no loop overhead per date.
+// The speeds' adjoints gather per model date and reach the parameter once each.
 void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime const& t, bool from_date,
                                         decomposition_pieces const& p, double* adjoints) const
 {
-    size_t const n = p.dates, F = p.factors, D = model_dates_.size();
-    bool const   speeds = model_type() == MEAN_REVERSION_SPEED;
-    hjm::scratch s(F * F + 3 * F + D * F + D);
-    double*      psi = s.data(F * F + 2 * F + D * F + D);
-    double*      g         = s.data();
-    double*      b_adjoint = s.data(F * F);
-    double*      u_adjoint = s.data(F * F + F);
-    double*      speed     = s.data(F * F + 2 * F);
-    double*      touched   = s.data(F * F + 2 * F + D * F);
-    double const* l        = p.factor;
-    for (size_t j = n; j-- > 0;)
+    size_t const  n = p.dates, F = p.factors, D = model_dates_.size();
+    int const     type = model_type();
+    hjm::scratch  s(F * F + F + D * F + D + n * F + n);
+    double*       g           = s.data();
+    double*       b_adjoint   = s.data(F * F);
+    double*       speed       = s.data(F * F + F);
+    double*       touched     = s.data(F * F + F + D * F);
+    double*       u_adjoint   = s.data(F * F + F + D * F + D);  // factor-major: f * n + j
+    double*       significant = s.data(F * F + F + D * F + D + n * F);
+    double const* l           = p.factor;
+    double const* m           = adjoint.data();
+    for (size_t i = 0; i < F; ++i)
     {
-        double const* m           = adjoint.data() + j * F;
-        double const* u           = p.bases + j * F;
-        bool          significant = false;
-        for (size_t i = 0; i < F; ++i)
+        double* ub = u_adjoint + i * n;
+        for (size_t c = 0; c <= i; ++c)
         {
-            double sum = 0.0;
-            for (size_t c = 0; c <= i; ++c)
+            double const lic = l[i * F + c];
+            double       sum = 0.0;
+            for (size_t j = 0; j < n; ++j)
             {
-                sum += l[i * F + c] * m[c];
-                g[i * F + c] += u[i] * m[c];
+                ub[j] += lic * m[j * F + c];
+                sum += p.bases[j * F + i] * m[j * F + c];
             }
-            u_adjoint[i] = sum;
-            b_adjoint[i] -= sum;
-            significant  = significant || !(std::fabs(sum) < hjm::small_argument);
+            g[i * F + c] += sum;
         }
-        if (!significant)
-            continue;
-        size_t const  k   = p.offsets[j];
-        double const* phi = p.phis + j * F;
-        if (speeds && p.stepped[j])
-            for (size_t f = 0; f < F; ++f)
-                psi[f] = hjm::psi(p.exponents[j * F + f], phi[f]);
-        if (integral_interval_aad(u_adjoint, k, p.stepped[j] != 0, p.fractions[j], phi, psi, speed + k * F,
-                                  adjoints))
-            touched[k] = 1.0;
+        double sum = 0.0;
+        for (size_t j = 0; j < n; ++j)
+        {
+            sum += ub[j];
+            if (!(std::fabs(ub[j]) < hjm::small_argument))
+                significant[j] = 1.0;
+        }
+        b_adjoint[i] -= sum;
     }
+
+    // A date whose u-bar is negligible throughout passes nothing to its interval.
+    bool const speeds = type == MEAN_REVERSION_SPEED, decays = type == PIECEWISE_DECAY;
+    double*    slots  = get_state_parameters_aad(0, 0, adjoints);
+    for (size_t f = 0; f < F; ++f)
+        for (size_t j = 0; j < n; ++j)
+        {
+            if (significant[j] == 0.0)
+                continue;
+            size_t const k       = p.offsets[j];
+            bool const   stepped = p.stepped[j] != 0;
+            double const phi     = p.phis[j * F + f];
+            double const psi     = stepped && speeds ? hjm::psi(p.exponents[j * F + f], phi) : 0.0;
+            hjm::integral_term_aad(u_adjoint[f * n + j], p.fractions[j], decay_.data()[k * F + f], phi, psi,
+                                   stepped && speeds, stepped && decays, speed[k * F + f],
+                                   slots[decay_offset_ + k * F + f], slots[integral_decay_offset_ + k * F + f]);
+            if (stepped && (speeds || decays))
+                touched[k] = 1.0;
+        }
     for (size_t k = 0; k < D; ++k)
         if (touched[k] != 0.0)
-            parameter_->decays_aad(s.vector_view(F * F + 2 * F + k * F, F), decays_row_index(k), adjoints);
+            parameter_->decays_aad(s.vector_view(F * F + F + k * F, F), decays_row_index(k), adjoints);
 
     states_variable_cholesky_aad(s.matrix_view(0, F, F), matrix<double>(p.factor, F, F), t, adjoints);
     if (from_date)

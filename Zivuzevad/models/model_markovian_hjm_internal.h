@@ -66,6 +66,23 @@ inline void pair_exponents(double tau, double const* lambda, size_t F, double* x
     hjm::phi(x, phi, F * (F + 1) / 2);
 }
 
+// One factor of I(t) = I_k + D_k tau phi(-tau lambda) (a step with speeds) or I_k + tau lambda (a step
+// with decays) in reverse: the adjoint a of I(t) into the speed's adjoint, the slot of log D_k and the
+// slot of I_k.
+inline void integral_term_aad(double a, double tau, double D, double phi, double psi, bool speed_step,
+                              bool decay_step, double& speed, double& log_decay_slot, double& integral_slot)
+{
+    if (speed_step)
+    {
+        double const gdt = a * tau * D;
+        speed -= gdt * tau * psi;
+        log_decay_slot += gdt * phi;
+    }
+    else if (decay_step)
+        speed += tau * a;
+    integral_slot += a;
+}
+
 // Makes `out` hold n values: storage of its own when it has none, else the plain-assignment size check.
 inline void prepare_output(vector<double>& out, size_t n)
 {
