@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/gradient_ratio.h"
 #include "Market/flat_discount_curve.h"
 #include "Util/datetime_helper.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
@@ -50,7 +51,8 @@ BENCHMARK_CAPTURE(swaption_5y5y, price, false)->Arg(1)->Arg(3)->Unit(benchmark::
 BENCHMARK_CAPTURE(swaption_5y5y, implied_volatility, true)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The gradient of the same price in every state parameter (value_aad, then fill_aad to the parameter set), to
-// set beside the price above.
+// set beside the price above. The counter "ratio" is the price with its gradient (value, value_aad, fill_aad)
+// over the price alone, both timed in turn in the same run (the aim: at most 1.5).
 void swaption_5y5y_gradient(benchmark::State& state)
 {
     swaption_5y5y_setup s(state);
@@ -61,13 +63,14 @@ void swaption_5y5y_gradient(benchmark::State& state)
     model.set_state_parameters_offset(parameter.state_parameters_size());
     model.set_offset_assigned(true);
     std::vector<double> adjoints(parameter.state_parameters_size() + model.state_parameters_size());
-    for (auto _ : state)
-    {
+    auto const          price = [&] { benchmark::DoNotOptimize(s.target.value(s.K, model, s.x, s.g, 20, 1e-10)); };
+    quvira::bench::gradient_ratio(state, price, [&] {
+        price();
         std::fill(adjoints.begin(), adjoints.end(), 0.0);
         s.target.value_aad(1.0, s.K, model, s.x, adjoints.data());
         model.fill_aad(adjoints.data());
         benchmark::DoNotOptimize(adjoints.data());
-    }
+    });
 }
 BENCHMARK(swaption_5y5y_gradient)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
