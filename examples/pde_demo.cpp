@@ -9,12 +9,12 @@
 #include "Instrument/zero_coupon_bond.h"
 #include "Instrument/zero_coupon_bond_option.h"
 #include "Market/flat_discount_curve.h"
-#include "PDE/pde_model_coefficients.h"
 #include "PDE/space_grid.h"
 #include "PDE/time_grid.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/pde_manager.h"
 #include "Zivuzevad/diffusion/common/diffusion.h"
+#include "Zivuzevad/diffusion/ir/hjm_pde_diffusion.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -23,40 +23,6 @@ namespace
 using namespace quvira;
 
 double const rate = 0.03;  // the flat initial curve
-
-// The caller's own diffusion that a PDE run needs: the library's diffusions give no coefficients. It
-// hands on the one-factor model's coefficients of each step unchanged.
-class hjm_pde_diffusion : public diffusion
-{
-public:
-    hjm_pde_diffusion(model_markovian_hjm const& model, std::shared_ptr<space_grid const> axis,
-                      std::shared_ptr<discount_curve const> curve)
-        : diffusion(model.model_dates()), model_(model), axis_(std::move(axis)), curve_(std::move(curve))
-    {
-    }
-
-    void states_initialize(matrix<double>& states) const override { states.fill(0.0); }
-    void propagate(matrix<double>&, matrix<double>&, size_t, matrix<double> const&, change_of_measure const&) const override {}
-    size_t number_of_states() const override { return 1; }
-    size_t number_of_factors() const override { return 1; }
-    std::shared_ptr<market_data const> create_market_data(std::shared_ptr<diffusion const> const&, matrix<double>&&,
-                                                          matrix<double>&&, market_data_list const&,
-                                                          std::shared_ptr<void const> const&) const override
-    {
-        return curve_;
-    }
-
-    void coefficients(std::shared_ptr<pde_model_coefficients const>* sets, datetime const& t,
-                      datetime const& T) const override
-    {
-        model_.coefficients(sets, &axis_, t, T);
-    }
-
-private:
-    model_markovian_hjm const&                    model_;
-    std::shared_ptr<space_grid const>             axis_;
-    std::shared_ptr<discount_curve const>         curve_;
-};
 
 double normal_cdf(double x)
 {
@@ -130,7 +96,8 @@ void run_pde_demo(std::string const& data, std::ostream& out)
     double const sd_end = s * std::sqrt(std::expm1(2 * k * 3) / (2 * k)), sd_expiry = s * std::sqrt(std::expm1(2 * k) / (2 * k));
     auto const axis = std::make_shared<space_grid const>(space_grid::concentrated(401, -6 * sd_end, 6 * sd_end, 0.0, sd_expiry));
 
-    std::vector<std::shared_ptr<diffusion const>> diffusions = {std::make_shared<hjm_pde_diffusion>(model, axis, curve)};
+    std::vector<std::shared_ptr<space_grid const>> const axes       = {axis};
+    std::vector<std::shared_ptr<diffusion const>>        diffusions = {std::make_shared<hjm_pde_diffusion>(model, axes, curve)};
     std::vector<size_t> const                     node       = {200};
     pde_manager manager(diffusions, grid, node, {axis}, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
     manager.run({std::make_shared<zero_coupon_bond_option const>(T1, T2, strike, true)},

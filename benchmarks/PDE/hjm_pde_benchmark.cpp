@@ -19,9 +19,9 @@
 #include "Market/flat_discount_curve.h"
 #include "PDE/space_grid.h"
 #include "PDE/time_grid.h"
-#include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/common/pde_manager.h"
 #include "Zivuzevad/diffusion/common/diffusion.h"
+#include "Zivuzevad/diffusion/ir/hjm_pde_diffusion.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -61,37 +61,6 @@ datetime at(double years)
 {
     return valuation + 365.0 * years;
 }
-
-// Hands on the model's coefficients of each step unchanged; the flat curve is its market data.
-class hjm_pde_diffusion : public diffusion
-{
-public:
-    hjm_pde_diffusion(model_markovian_hjm const& model, std::shared_ptr<space_grid const> axis,
-                      std::shared_ptr<market_data const> curve)
-        : diffusion(model.model_dates()), model_(model), axis_(std::move(axis)), curve_(std::move(curve))
-    {
-    }
-    void   states_initialize(matrix<double>& states) const override { states.fill(0.0); }
-    void   propagate(matrix<double>&, matrix<double>&, size_t, matrix<double> const&, change_of_measure const&) const override {}
-    size_t number_of_states() const override { return 1; }
-    size_t number_of_factors() const override { return 1; }
-    std::shared_ptr<market_data const> create_market_data(std::shared_ptr<diffusion const> const&, matrix<double>&&,
-                                                          matrix<double>&&, market_data_list const&,
-                                                          std::shared_ptr<void const> const&) const override
-    {
-        return curve_;
-    }
-    void coefficients(std::shared_ptr<pde_model_coefficients const>* sets, datetime const& t,
-                      datetime const& T) const override
-    {
-        model_.coefficients(sets, &axis_, t, T);
-    }
-
-private:
-    model_markovian_hjm const&         model_;
-    std::shared_ptr<space_grid const>  axis_;
-    std::shared_ptr<market_data const> curve_;
-};
 
 // The call's payoff on the grid, written when the walk starts at expiry.
 class payoff_at_expiry : public instrument
@@ -138,7 +107,8 @@ double library_price(bool instrument_from_maturity, double steps_per_year, size_
             p = std::max(forward * std::exp(p) - strike, 0.0);
         product = std::make_shared<payoff_at_expiry const>(std::move(payoff));
     }
-    std::vector<std::shared_ptr<diffusion const>> diffusions = {std::make_shared<hjm_pde_diffusion>(model, axis, curve)};
+    std::vector<std::shared_ptr<space_grid const>> const axes       = {axis};
+    std::vector<std::shared_ptr<diffusion const>>        diffusions = {std::make_shared<hjm_pde_diffusion>(model, axes, curve)};
     std::vector<size_t> const                     node       = {nodes / 2};
     pde_manager manager(diffusions, grid, node, {axis}, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
     manager.run({product}, std::vector<double>(grid->size(), 0.5), {});

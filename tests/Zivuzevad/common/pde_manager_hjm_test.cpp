@@ -8,8 +8,8 @@
 #include "Instrument/zero_coupon_bond_option.h"
 #include "Zivuzevad/common/pde_manager.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_markovian_hjm.h"
+#include "Zivuzevad/diffusion/ir/hjm_pde_diffusion.h"
 #include "family/PDE/hjm_pde_support.h"
-#include "support/pde_test_diffusion.h"
 
 namespace quvira
 {
@@ -18,15 +18,10 @@ using namespace pde_test;
 
 namespace
 {
-// A diffusion forwarding to the HJM model's PDE hook on the problem's grids, handing out the initial curve.
+// The library's PDE diffusion over the problem's model and grids, handing out the initial curve.
 std::shared_ptr<diffusion const> hjm_diffusion(hjm_problem const& problem)
 {
-    return std::make_shared<testing::pde_test_diffusion>(
-        problem.grid->dates(),
-        [&problem](std::shared_ptr<pde_model_coefficients const>* sets, datetime const& t, datetime const& T) {
-            problem.model->coefficients(sets, problem.axes.data(), t, T);
-        },
-        flat_curve());
+    return std::make_shared<hjm_pde_diffusion const>(*problem.model, problem.axes, flat_curve());
 }
 
 // Standard deviation of the log price at T1 of the bond maturing at T2 (years) under Gaussian factors
