@@ -109,7 +109,8 @@ void run_pde_demo(std::string const& data, std::ostream& out)
     auto const [mc_bond, mc_call] = monte_carlo(*parameter, valuation, T1, T2, strike, 200000);
 
     out << std::defaultfloat << std::setprecision(6) << "PDE pricing, one-factor HJM (speed " << k << ", volatility " << s << "), flat " << rate * 100
-        << "% curve; " << grid->size() - 1 << " Crank-Nicolson steps x " << axis->size() << " nodes\n"
+        << "% curve; " << grid->size() - 1 << " Crank-Nicolson steps x " << axis->size()
+        << " nodes; Monte Carlo +- one standard error\n"
         << std::fixed << std::setprecision(7)
         << "                     PDE          Monte Carlo (200000 paths)   closed form\n"
         << "  bond 3y            " << pde_bond << "    " << mc_bond.mean << " +- " << mc_bond.error << "    "
