@@ -278,9 +278,13 @@ TEST(calibration_ir_hjm_swaption_adjoints, caplet_without_variance_or_time)
         double const   price = t.value(K, *m.model, x, g, 20, 1e-12);
         EXPECT_TRUE(std::isfinite(price));
         if (c.strike_shift > 0.0)
+        {
             EXPECT_EQ(price, 0.0);
+        }
         if (c.strike_shift < 0.0)
+        {
             EXPECT_GT(price, 0.0);
+        }
         std::vector<double> adjoints(m.adjoint_size, 0.0);
         t.value_aad(1.0, K, *m.model, x, adjoints.data());
         m.model->fill_aad(adjoints.data());
