@@ -58,6 +58,24 @@ struct simulated
 };
 }  // namespace
 
+// A toy rate and a toy credit diffusion with their views, and a view query that should fail at a site.
+class market_data_views : public ::testing::Test
+{
+protected:
+    struct refused_query
+    {
+        std::function<void()> call;
+        char const*           function;
+        char const*           file;
+        int                   line;
+    };
+
+    simulated  rate{std::make_shared<toy_ir>(dates, flat_curve())};
+    simulated  credit{std::make_shared<toy_credit>(dates, hazard_curve())};
+    std::shared_ptr<discount_curve const> curve    = diffusion::diffusion_discount_curve(rate.view);
+    std::shared_ptr<survival_curve const> survival = diffusion::diffusion_survival_curve(credit.view);
+};
+
 TEST(diffusion_family, a_diffusion_without_dates_is_refused)
 {
     expect_error_at([] { toy_ir({}, flat_curve()); },
@@ -118,19 +136,9 @@ TEST(diffusion_family, a_view_must_be_made_with_the_diffusion_itself)
                     {"create_market_data", "Zivuzevad/diffusion/common/diffusion", 38, "diffusion itself as self"});
 }
 
-TEST(market_data_views, scalar_queries_are_not_implemented)
+TEST_F(market_data_views, scalar_queries_are_not_implemented)
 {
-    simulated const rate(std::make_shared<toy_ir>(dates, flat_curve()));
-    simulated const credit(std::make_shared<toy_credit>(dates, hazard_curve()));
-    auto const      curve    = diffusion::diffusion_discount_curve(rate.view);
-    auto const      survival = diffusion::diffusion_survival_curve(credit.view);
-    struct
-    {
-        std::function<void()> call;
-        char const*           function;
-        char const*           file;
-        int                   line;
-    } const cases[] = {
+    refused_query const cases[] = {
         {[&] { curve->df(dates[1]); }, "df", "Zivuzevad/diffusion/ir/discount_curve_diffusion", 52},
         {[&] { curve->log_df(dates[0], dates[1]); }, "log_df", "Zivuzevad/diffusion/ir/discount_curve_diffusion", 46},
         {[&] { survival->log_survival_probability(dates[0], dates[1]); }, "log_survival_probability",
@@ -157,22 +165,12 @@ TEST(market_data_views, scalar_queries_are_not_implemented)
 
 // A view answers at the date of its last finalize only: before the first, and at any other date, its
 // per-path queries fail naming both dates.
-TEST(market_data_views, queries_at_a_date_not_simulated_are_refused)
+TEST_F(market_data_views, queries_at_a_date_not_simulated_are_refused)
 {
-    simulated const rate(std::make_shared<toy_ir>(dates, flat_curve()));
-    simulated const credit(std::make_shared<toy_credit>(dates, hazard_curve()));
-    auto const      curve    = diffusion::diffusion_discount_curve(rate.view);
-    auto const      survival = diffusion::diffusion_survival_curve(credit.view);
-    char const*     ir_file  = "Zivuzevad/diffusion/ir/discount_curve_diffusion";
-    char const*     cr_file  = "Zivuzevad/diffusion/credit/survival_curve_diffusion";
-    vector<double>  out(3);
-    struct
-    {
-        std::function<void()> call;
-        char const*           function;
-        char const*           file;
-        int                   line;
-    } const cases[] = {
+    char const*         ir_file = "Zivuzevad/diffusion/ir/discount_curve_diffusion";
+    char const*         cr_file = "Zivuzevad/diffusion/credit/survival_curve_diffusion";
+    vector<double>      out(3);
+    refused_query const cases[] = {
         {[&] { curve->discounting(out, dates[1]); }, "discounting", ir_file, 50},
         {[&] { curve->log_df(out, dates[1], dates[2]); }, "log_df", ir_file, 44},
         {[&] { survival->survival_probability(out, dates[1]); }, "survival_probability", cr_file, 42},
@@ -188,12 +186,8 @@ TEST(market_data_views, queries_at_a_date_not_simulated_are_refused)
 
 // The views answer from the current states at each call, record the finalised date, and keep the storage
 // alive after every other owner is gone.
-TEST(market_data_views, views_answer_live_and_keep_their_storage)
+TEST_F(market_data_views, views_answer_live_and_keep_their_storage)
 {
-    simulated rate(std::make_shared<toy_ir>(dates, flat_curve()));
-    simulated credit(std::make_shared<toy_credit>(dates, hazard_curve()));
-    auto const curve    = diffusion::diffusion_discount_curve(rate.view);
-    auto const survival = diffusion::diffusion_survival_curve(credit.view);
     auto const& toy     = static_cast<toy_ir const&>(*rate.model);
     const_cast<market_data&>(*rate.view).finalize(dates[1]);
     const_cast<market_data&>(*credit.view).finalize(dates[1]);
