@@ -15,7 +15,7 @@
 #include "Zivuzevad/common/random_manager.h"
 #include "Zivuzevad/common/states_variables.h"
 #include "Zivuzevad/diffusion/common/diffusion.h"
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 
 namespace quvira
 {

@@ -5,7 +5,7 @@
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "Core/warning.h"
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"

@@ -8,7 +8,7 @@
 #include "Util/datetime_helper.h"
 #include "Vectorization/size_check.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
-#include "Zivuzevad/models/correlation_checks.h"
+#include "Math/correlation_checks.h"
 #include "Zivuzevad/models/path_kernels.h"
 #include "Zivuzevad/models/value_checks.h"
 #include "Zivuzevad/parameters/parameter_lognormal.h"
