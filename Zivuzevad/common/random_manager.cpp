@@ -9,6 +9,7 @@
 #include "Core/cpu_allocator.h"
 #include "Random/random.h"
 #include "Zivuzevad/common/random_config.h"
+#include "Zivuzevad/models/value_checks.h"
 
 namespace quvira
 {
@@ -188,11 +189,7 @@ matrix<double> random_manager::correlate(size_t step, matrix<double> const& chol
         details::check_fail("correlate", source, __LINE__,
                             make_check_message("the factor is ", cholesky.rows(), " x ", cholesky.columns(),
                                                " for ", B, " brownians"));
-    for (size_t e = 0; e < cholesky.size(); ++e)
-        if (!std::isfinite(cholesky.data()[e]))
-            details::check_fail("correlate", source, __LINE__,
-                                make_check_message("the factor's entry (", e / B, ", ", e % B, ") is ",
-                                                   cholesky.data()[e], ", not a finite number"));
+    check_finite(cholesky, "correlate", source, __LINE__, "the factor's entry");
     if (step < 1 || step >= D)
         details::check_fail("correlate", source, __LINE__,
                             make_check_message("step ", step, " is outside 1 .. ", D, " - 1 of the drawn dates"));
