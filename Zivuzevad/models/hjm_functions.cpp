@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "Core/check.h"
 #include "Vectorization/vector_math.h"
@@ -93,6 +94,30 @@ double psi(double x, double phi_of_x) noexcept
 double psi(double x) noexcept
 {
     return psi(x, std::fabs(x) < psi_series_bound ? 0.0 : phi(x));
+}
+
+// Eight values at a time in the compiler's vector lanes: both forms are evaluated and one kept per lane. Built
+// for the widest vector unit the machine has (no contraction, so every build gives the same bits).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double const* x, double const* phi_of_x,
+                                                                      double* out, size_t n) noexcept
+{
+    constexpr size_t width = 16;
+    using lanes            = double __attribute__((vector_size(width * sizeof(double))));
+    for (size_t first = 0; first < n; first += width)
+    {
+        size_t const m = std::min(width, n - first);
+        // Unused lanes hold x = 0: their quotient is infinite and never kept.
+        lanes v = {}, p = {};
+        std::memcpy(&v, x + first, m * sizeof(double));
+        std::memcpy(&p, phi_of_x + first, m * sizeof(double));
+        lanes sum = v * 0.0 + psi_coefficients[psi_series_terms - 1];
+        for (int k = psi_series_terms - 2; k >= 0; --k)
+            sum = sum * v + psi_coefficients[k];
+        lanes const quotient  = (1.0 + (v - 1.0) * p) / v;
+        lanes const magnitude = v < 0.0 ? -v : v;
+        lanes const result    = magnitude < small_argument ? 0.5 + v * 0.0 : magnitude >= psi_series_bound ? quotient : sum;
+        std::memcpy(out + first, &result, m * sizeof(double));
+    }
 }
 
 void phi(double const* x, double* out, size_t n) noexcept

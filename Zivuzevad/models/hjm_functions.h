@@ -19,13 +19,15 @@ inline double phi(double x)
 }
 
 // out[i] = phi(x[i]) for n values, the exponentials as one vector call; out must not be x.
-void phi(double const* x, double* out, size_t n) noexcept;
+ZIVUZEVAD_EXPORT void phi(double const* x, double* out, size_t n) noexcept;
 
 // (x exp(x) - expm1(x)) / x^2 = (1 + (x - 1) phi(x)) / x, the derivative of phi. The quotient loses
 // digits as x shrinks (half of them by 1e-8), so small arguments take the series. The second form
 // reuses a phi(x) already at hand; it is not read for small arguments.
 ZIVUZEVAD_EXPORT double psi(double x, double phi_of_x) noexcept;
 ZIVUZEVAD_EXPORT double psi(double x) noexcept;
+// out[i] = psi(x[i], phi_of_x[i]) for n values, both forms evaluated and one kept, so that the loop vectorises.
+ZIVUZEVAD_EXPORT void psi(double const* x, double const* phi_of_x, double* out, size_t n) noexcept;
 
 // Whether none of n adjoints is worth carrying: all below small_argument in magnitude (a NaN is).
 inline bool negligible(double const* adjoints, size_t n) noexcept

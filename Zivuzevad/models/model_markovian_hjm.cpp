@@ -14,6 +14,7 @@ model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& paramete
                                          std::vector<datetime> const& simulation_dates,
                                          bool covariance_on_model_dates, std::vector<datetime> const& extra_dates)
     : parameter_(&parameter),
+      factors_(parameter.number_of_factors()),
       valuation_date_(valuation_date),
       simulation_dates_(simulation_dates),
       covariance_on_model_dates_(covariance_on_model_dates),
@@ -78,42 +79,6 @@ void model_markovian_hjm::initialize()
 size_t model_markovian_hjm::date_offset(datetime const& t) const
 {
     return datetime_helper::date_offset(t, model_dates_, true);
-}
-
-size_t model_markovian_hjm::number_of_factors() const
-{
-    return parameter_->number_of_factors();
-}
-
-int model_markovian_hjm::model_type() const
-{
-    return static_cast<int>(parameter_->model_type());
-}
-
-double model_markovian_hjm::fraction(datetime const& start, datetime const& end) const
-{
-    return parameter_->day_convention()->fraction(start, end);
-}
-
-// The interval (t_k, t_k+1] takes the rows of its later end; past the last model date the last rows hold.
-size_t model_markovian_hjm::decays_row_index(size_t k) const
-{
-    return decays_index_[std::min(k + 1, model_dates_.size() - 1)];
-}
-
-size_t model_markovian_hjm::volatilities_row_index(size_t k) const
-{
-    return volatilities_index_[std::min(k + 1, model_dates_.size() - 1)];
-}
-
-double const* model_markovian_hjm::decays_row(size_t k) const
-{
-    return parameter_->decays().data() + decays_row_index(k) * number_of_factors();
-}
-
-double const* model_markovian_hjm::volatilities_row(size_t k) const
-{
-    return parameter_->volatilities().data() + volatilities_row_index(k) * number_of_factors();
 }
 
 void model_markovian_hjm::finalize_aad(double* /*adjoints*/) const {}

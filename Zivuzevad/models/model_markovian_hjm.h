@@ -58,7 +58,7 @@ public:
     std::vector<datetime> const& model_dates() const { return model_dates_; }
     // Position of the last model date on or before t (0 before the first).
     size_t date_offset(datetime const& t) const;
-    size_t number_of_factors() const;
+    size_t number_of_factors() const { return factors_; }
     size_t number_of_states() const { return number_of_factors() + 1; }
     size_t discounting_index() const { return number_of_factors(); }
 
@@ -158,12 +158,13 @@ private:
     void fill_simulation_covariance();
 
     // Parameter rows governing the interval that starts at model date k.
-    size_t        decays_row_index(size_t k) const;
-    size_t        volatilities_row_index(size_t k) const;
-    double const* decays_row(size_t k) const;
-    double const* volatilities_row(size_t k) const;
-    double        fraction(datetime const& start, datetime const& end) const;
-    int           model_type() const;
+    // Inline (model_markovian_hjm_internal.h): the reverse passes call them per date and interval.
+    inline size_t        decays_row_index(size_t k) const;
+    inline size_t        volatilities_row_index(size_t k) const;
+    inline double const* decays_row(size_t k) const;
+    inline double const* volatilities_row(size_t k) const;
+    inline double        fraction(datetime const& start, datetime const& end) const;
+    inline int           model_type() const;
 
     void   integral_decay_step(datetime const& t, size_t k, vector<double>& out) const;
     double bond_exponent(char const* function, datetime const& t, datetime const& T, double* u) const;
@@ -179,9 +180,9 @@ private:
 
     void decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
     void integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
-    bool decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double* speeds,
+    inline bool decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double* speeds,
                             double* adjoints) const;
-    bool integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double const* phi,
+    inline bool integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double const* phi,
                                double const* psi, double* speeds, double* adjoints) const;
     void incremental_variance_sv_aad(vector<double> const& adjoint, size_t m, double* adjoints) const;
     void incremental_variance_mm_aad(vector<double> const& adjoint, size_t k, double* adjoints) const;
@@ -191,9 +192,9 @@ private:
                                     IntervalAdjoint interval_adjoint) const;
     void states_variable_covariance_step_aad(matrix<double>& adjoint, datetime const& t, size_t k,
                                              double* adjoints) const;
-    bool covariance_interval_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
+    inline bool covariance_interval_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
                                  double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
-    void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi, double const* psi,
+    inline void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi, double const* psi,
                                   parameter_rows_aad const& rows, double* adjoints) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
@@ -209,6 +210,7 @@ private:
     void   fill_state_drift();
 
     parameter_markovian_hjm const* parameter_;
+    size_t                         factors_;  // fixed by the parameter set's shape
     datetime                       valuation_date_;
     std::vector<datetime>          simulation_dates_;
     bool                           covariance_on_model_dates_;

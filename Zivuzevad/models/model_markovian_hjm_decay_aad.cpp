@@ -3,6 +3,7 @@
 #include "Vectorization/size_check.h"
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/models/model_markovian_hjm_interval_aad.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -51,31 +52,6 @@ void model_markovian_hjm::decay_step_aad(vector<double> const& adjoint, datetime
         parameter_->decays_aad(s.vector_view(0, F), decays_row_index(k), adjoints);
 }
 
-// D(t) = D_k exp(-tau lambda) for speeds (the adjoints are of log D), the decays row itself for decays:
-// the adjoint of D(t) to row k's slots and, when t lies after t_k, to the speeds' row `speeds`. Whether
-// anything reached `speeds`.
-bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
-                                             double* speeds, double* adjoints) const
-{
-    size_t const F    = number_of_factors();
-    int const    type = model_type();
-    if (stepped && type == PIECEWISE_DECAY)
-    {
-        // Nothing flows back to row k.
-        for (size_t f = 0; f < F; ++f)
-            speeds[f] += adjoint[f];
-        return true;
-    }
-    bool const moved = stepped && type == MEAN_REVERSION_SPEED;
-    for (size_t f = 0; f < F; ++f)
-    {
-        if (moved)
-            speeds[f] -= tau * adjoint[f];
-        update_state_parameters(adjoint[f], decay_offset_, k * F + f, adjoints);
-    }
-    return moved;
-}
-
 void model_markovian_hjm::integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k,
                                                   double* adjoints) const
 {
@@ -99,24 +75,5 @@ void model_markovian_hjm::integral_decay_step_aad(vector<double> const& adjoint,
     }
     if (integral_interval_aad(adjoint.data(), k, stepped, tau, phi, x, s.data(2 * F), adjoints))
         parameter_->decays_aad(s.vector_view(2 * F, F), decays_row_index(k), adjoints);
-}
-
-// I(t) = I_k + D_k tau phi(-tau lambda) for speeds, I_k + tau lambda for decays: the adjoint of I(t) to
-// row k's slots and, when t lies after t_k, to the speeds' row `speeds`. phi and psi: of the exponents
-// -tau lambda (read for speeds only). Whether anything reached `speeds`.
-bool model_markovian_hjm::integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
-                                                double const* phi, double const* psi, double* speeds,
-                                                double* adjoints) const
-{
-    size_t const  F     = number_of_factors();
-    int const     type  = model_type();
-    bool const    speed = stepped && type == MEAN_REVERSION_SPEED, decay = stepped && type == PIECEWISE_DECAY;
-    double const* D     = decay_.data() + k * F;
-    double*       slots = get_state_parameters_aad(0, 0, adjoints);
-    for (size_t f = 0; f < F; ++f)
-        hjm::integral_term_aad(adjoint[f], tau, D[f], phi[f], speed ? psi[f] : 0.0, speed, decay, speeds[f],
-                               slots[decay_offset_ + k * F + f], slots[integral_decay_offset_ + k * F + f]);
-    bool const moved = speed || decay;
-    return moved;
 }
 }  // namespace quvira

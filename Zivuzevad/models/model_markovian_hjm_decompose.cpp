@@ -27,8 +27,8 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     check_rows("decompose", "the output has ", out.rows(), dates.size());
     size_t const          n = dates.size(), F = number_of_factors();
     hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n));
-    hjm::scratch               values(decomposition_pieces::value_count(n, F));
-    decompose(out, t, dates, from_date, decomposition_pieces(n, F, sizes.data(), values.data()));
+    hjm::scratch               values(decomposition_pieces::value_count(n, F, false));
+    decompose(out, t, dates, from_date, decomposition_pieces(n, F, sizes.data(), values.data(), false));
 }
 
 void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates,
@@ -42,9 +42,9 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     record.from_date_ = from_date;
     record.dates_     = n;
     record.offsets_.resize(decomposition_pieces::size_count(n));
-    record.values_.resize(decomposition_pieces::value_count(n, F));
+    record.values_.resize(decomposition_pieces::value_count(n, F, true));
     decompose(out, t, dates, from_date,
-              decomposition_pieces(n, F, record.offsets_.data(), record.values_.data()));
+              decomposition_pieces(n, F, record.offsets_.data(), record.values_.data(), true));
 }
 
 // Row j = (I(T_j) - b)' L, L computed once; the dates' exponentials in one vector call.
@@ -86,6 +86,8 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
                 p.exponents[j * F + f] = -p.fractions[j] * lambda[f];
         }
         hjm::phi(p.exponents, p.phis, n * F);
+        if (p.psis)
+            hjm::psi(p.exponents, p.phis, p.psis, n * F);
     }
 
     double const* l = p.factor;
@@ -131,9 +133,10 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime 
     if (hjm::negligible(adjoint.data(), n * F))
         return;
     hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n));
-    hjm::scratch               values(decomposition_pieces::value_count(n, F) + n * F);
-    decomposition_pieces const p(n, F, sizes.data(), values.data());
-    matrix<double>                  loadings(values.data(decomposition_pieces::value_count(n, F)), n, F);
+    size_t const               pieces = decomposition_pieces::value_count(n, F, true);
+    hjm::scratch               values(pieces + n * F);
+    decomposition_pieces const p(n, F, sizes.data(), values.data(), true);
+    matrix<double>             loadings(values.data(pieces), n, F);
     decompose(loadings, t, dates, from_date, p);
     decompose_aad(adjoint, t, from_date, p, adjoints);
 }
@@ -154,27 +157,27 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
         return;
     // The pieces are only read.
     auto&                           stored = const_cast<hjm_decomposition_record&>(record);
-    decomposition_pieces const p(n, F, stored.offsets_.data(), stored.values_.data());
+    decomposition_pieces const p(n, F, stored.offsets_.data(), stored.values_.data(), true);
     decompose_aad(adjoint, record.t_, record.from_date_, p, adjoints);
 }
 
 // Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. Each
-// runs along the dates, factor by factor, so that a handful of factors costs no loop overhead per date.
-// The speeds' adjoints gather per model date and reach the parameter once each.
+// runs along the dates, factor by factor. A date's terms in its model date's slots (and the speeds' row
+// of its interval) are summed while consecutive dates share the model date, and each parameter row's
+// speeds reach the parameter once.
 void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime const& t, bool from_date,
                                         decomposition_pieces const& p, double* adjoints) const
 {
-    size_t const  n = p.dates, F = p.factors, D = model_dates_.size();
-    int const     type = model_type();
-    hjm::scratch  s(F * F + F + D * F + D + n * F + n);
-    double*       g           = s.data();
-    double*       b_adjoint   = s.data(F * F);
-    double*       speed       = s.data(F * F + F);
-    double*       touched     = s.data(F * F + F + D * F);
-    double*       u_adjoint   = s.data(F * F + F + D * F + D);  // factor-major: f * n + j
-    double*       significant = s.data(F * F + F + D * F + D + n * F);
-    double const* l           = p.factor;
-    double const* m           = adjoint.data();
+    size_t const  n = p.dates, F = p.factors, rows = parameter_->decays().rows();
+    hjm::scratch  s(F * F + F + rows * F + rows + n * F + n);
+    double*       g         = s.data();
+    double*       b_adjoint = s.data(F * F);
+    double*       speed     = s.data(F * F + F);  // per parameter row
+    double*       touched   = s.data(F * F + F + rows * F);
+    double*       u_adjoint = s.data(F * F + F + rows * F + rows);  // factor-major: f * n + j
+    double*       keep      = s.data(F * F + F + rows * F + rows + n * F);
+    double const* l         = p.factor;
+    double const* m         = adjoint.data();
     for (size_t i = 0; i < F; ++i)
     {
         double* ub = u_adjoint + i * n;
@@ -193,33 +196,62 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime 
         for (size_t j = 0; j < n; ++j)
         {
             sum += ub[j];
-            if (!(std::fabs(ub[j]) < hjm::small_argument))
-                significant[j] = 1.0;
+            keep[j] = std::fabs(ub[j]) < hjm::small_argument && keep[j] == 0.0 ? 0.0 : 1.0;
         }
         b_adjoint[i] -= sum;
     }
 
     // A date whose u-bar is negligible throughout passes nothing to its interval.
+    int const type   = model_type();
     bool const speeds = type == MEAN_REVERSION_SPEED, decays = type == PIECEWISE_DECAY;
-    double*    slots  = get_state_parameters_aad(0, 0, adjoints);
+    double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
+    double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
     for (size_t f = 0; f < F; ++f)
+    {
+        double const* ub = u_adjoint + f * n;
+        size_t        k  = 0;
+        double        integral = 0.0, log_decay = 0.0, speed_sum = 0.0, D = 0.0;
+        bool          open = false;
+        auto const    close = [&] {
+            if (!open)
+                return;
+            integral_slots[k * F + f] += integral;
+            log_decay_slots[k * F + f] += log_decay;
+            size_t const r = decays_row_index(k);
+            speed[r * F + f] += speed_sum;
+            touched[r] = 1.0;
+        };
         for (size_t j = 0; j < n; ++j)
         {
-            if (significant[j] == 0.0)
+            if (keep[j] == 0.0)
                 continue;
-            size_t const k       = p.offsets[j];
-            bool const   stepped = p.stepped[j] != 0;
-            double const phi     = p.phis[j * F + f];
-            double const psi     = stepped && speeds ? hjm::psi(p.exponents[j * F + f], phi) : 0.0;
-            hjm::integral_term_aad(u_adjoint[f * n + j], p.fractions[j], decay_.data()[k * F + f], phi, psi,
-                                   stepped && speeds, stepped && decays, speed[k * F + f],
-                                   slots[decay_offset_ + k * F + f], slots[integral_decay_offset_ + k * F + f]);
-            if (stepped && (speeds || decays))
-                touched[k] = 1.0;
+            if (!open || p.offsets[j] != k)
+            {
+                close();
+                k        = p.offsets[j];
+                D        = decay_.data()[k * F + f];
+                integral = log_decay = speed_sum = 0.0;
+                open     = true;
+            }
+            double const a = ub[j];
+            integral += a;
+            if (p.stepped[j] == 0)
+                continue;
+            double const tau = p.fractions[j];
+            if (speeds)
+            {
+                double const gdt = a * tau * D;
+                speed_sum -= gdt * tau * p.psis[j * F + f];
+                log_decay += gdt * p.phis[j * F + f];
+            }
+            else if (decays)
+                speed_sum += tau * a;
         }
-    for (size_t k = 0; k < D; ++k)
-        if (touched[k] != 0.0)
-            parameter_->decays_aad(s.vector_view(F * F + F + k * F, F), decays_row_index(k), adjoints);
+        close();
+    }
+    for (size_t r = 0; r < rows; ++r)
+        if (touched[r] != 0.0)
+            parameter_->decays_aad(s.vector_view(F * F + F + r * F, F), r, adjoints);
 
     states_variable_cholesky_aad(s.matrix_view(0, F, F), matrix<double>(p.factor, F, F), t, adjoints);
     if (from_date)

@@ -2,6 +2,7 @@
 
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/models/model_markovian_hjm_interval_aad.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 

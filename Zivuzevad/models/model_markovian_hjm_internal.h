@@ -6,11 +6,13 @@
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "Core/cpu_allocator.h"
+#include "Util/day_count_convention.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/size_check.h"
 #include "Vectorization/vector.h"
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 // Pieces shared by the source files of model_markovian_hjm.
 namespace quvira::hjm
@@ -112,7 +114,8 @@ struct model_markovian_hjm::parameter_rows_aad
     double* correlation;
 };
 
-// What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch.
+// What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch. The
+// derivatives psi of the exponentials are evaluated only for a reverse pass (`reverse`).
 struct model_markovian_hjm::decomposition_pieces
 {
     size_t  dates   = 0;
@@ -125,14 +128,46 @@ struct model_markovian_hjm::decomposition_pieces
     double* bases     = nullptr;  // per date and factor: I(T) - b
     double* factor    = nullptr;  // F x F lower Cholesky factor of the covariance at the decomposition date
     double* b         = nullptr;  // F
+    double* psis      = nullptr;  // per date and factor: psi of the exponent, for a reverse pass only
 
     static size_t size_count(size_t n) { return 2 * n; }
-    static size_t value_count(size_t n, size_t F) { return n + 3 * n * F + F * F + F; }
-    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values)
+    static size_t value_count(size_t n, size_t F, bool reverse) { return n + (reverse ? 4 : 3) * n * F + F * F + F; }
+    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values, bool reverse)
         : dates(n), factors(F), offsets(sizes), stepped(sizes + n), fractions(values), exponents(values + n),
           phis(values + n + n * F), bases(values + n + 2 * n * F), factor(values + n + 3 * n * F),
-          b(values + n + 3 * n * F + F * F)
+          b(values + n + 3 * n * F + F * F), psis(reverse ? values + n + 3 * n * F + F * F + F : nullptr)
     {
     }
 };
+
+inline int model_markovian_hjm::model_type() const
+{
+    return static_cast<int>(parameter_->model_type());
+}
+
+inline double model_markovian_hjm::fraction(datetime const& start, datetime const& end) const
+{
+    return parameter_->day_convention()->fraction(start, end);
+}
+
+// The interval (t_k, t_k+1] takes the rows of its later end; past the last model date the last rows hold.
+inline size_t model_markovian_hjm::decays_row_index(size_t k) const
+{
+    return decays_index_[std::min(k + 1, model_dates_.size() - 1)];
+}
+
+inline size_t model_markovian_hjm::volatilities_row_index(size_t k) const
+{
+    return volatilities_index_[std::min(k + 1, model_dates_.size() - 1)];
+}
+
+inline double const* model_markovian_hjm::decays_row(size_t k) const
+{
+    return parameter_->decays().data() + decays_row_index(k) * factors_;
+}
+
+inline double const* model_markovian_hjm::volatilities_row(size_t k) const
+{
+    return parameter_->volatilities().data() + volatilities_row_index(k) * factors_;
+}
 }  // namespace quvira

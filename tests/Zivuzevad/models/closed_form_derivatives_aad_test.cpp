@@ -39,11 +39,23 @@ double divided_difference_reference(std::vector<double> const& nodes)
 // the five-node differences that the mm adjoint takes for small and large speeds alike.
 TEST(model_markovian_hjm_aad_functions, psi_and_divided_differences_match_fifty_digit_sums)
 {
-    for (double x : {0.0, 1e-17, -3e-12, 1e-9, -1e-6, 3e-3, 0.2, -0.2499, 0.25, -0.25, 0.5, 1.7, -4.0, -30.0})
+    std::vector<double> const xs{0.0, 1e-17, -3e-12, 1e-9, -1e-6, 3e-3, 0.2,  -0.2499,
+                                 0.25, -0.25, 0.5,   1.7,  -4.0, -30.0, 1e-300};
+    for (double x : xs)
     {
         double const expected = divided_difference_reference({0.0, x, x});
         EXPECT_NEAR(hjm::psi(x), expected, 2e-15 * expected) << x;
     }
+    // The batch (vector lanes, a partial last block) gives the scalar's bits, from the same phi.
+    std::vector<double> x, phi, batch;
+    for (int copy = 0; copy < 3; ++copy)
+        x.insert(x.end(), xs.begin(), xs.end());
+    phi.resize(x.size());
+    batch.resize(x.size());
+    hjm::phi(x.data(), phi.data(), x.size());
+    hjm::psi(x.data(), phi.data(), batch.data(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(batch[i], hjm::psi(x[i], phi[i])) << x[i];
     for (double y : {0.0, 1e-12, -1e-9, 1e-6, 0.04, -0.3, 0.26, 0.9, -1.3, 2.5})
     {
         for (auto const& nodes : std::vector<std::vector<double>>{
