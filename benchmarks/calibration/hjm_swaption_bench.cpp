@@ -51,11 +51,13 @@ BENCHMARK_CAPTURE(swaption_5y5y, price, false)->Arg(1)->Arg(3)->Unit(benchmark::
 BENCHMARK_CAPTURE(swaption_5y5y, implied_volatility, true)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // The gradient of the same price in every state parameter (value_aad, then fill_aad to the parameter set), to
-// set beside the price above. The counter "ratio" is the price with its gradient (value, value_aad, fill_aad)
-// over the price alone, both timed in turn in the same run (the aim: at most 1.5).
+// set beside the price above. The counter "ratio" is the price with its gradient over the price alone, both timed
+// in turn in the same run (the aim: at most 1.5). range(1): 0 prices, then value_aad decomposes and evaluates the
+// swap again; 1 prices into a record that value_aad reads.
 void swaption_5y5y_gradient(benchmark::State& state)
 {
     swaption_5y5y_setup s(state);
+    bool const          recorded  = state.range(1) != 0;
     auto&               parameter = *s.m.parameter;
     auto&               model     = *s.m.model;
     parameter.set_state_parameters_offset(0);
@@ -63,16 +65,25 @@ void swaption_5y5y_gradient(benchmark::State& state)
     model.set_state_parameters_offset(parameter.state_parameters_size());
     model.set_offset_assigned(true);
     std::vector<double> adjoints(parameter.state_parameters_size() + model.state_parameters_size());
+    hjm_swaption_record record;
     auto const          price = [&] { benchmark::DoNotOptimize(s.target.value(s.K, model, s.x, s.g, 20, 1e-10)); };
     quvira::bench::gradient_ratio(state, price, [&] {
-        price();
         std::fill(adjoints.begin(), adjoints.end(), 0.0);
-        s.target.value_aad(1.0, s.K, model, s.x, adjoints.data());
+        if (recorded)
+        {
+            benchmark::DoNotOptimize(s.target.value(s.K, model, s.x, s.g, 20, 1e-10, record));
+            s.target.value_aad(1.0, s.K, model, record, adjoints.data());
+        }
+        else
+        {
+            price();
+            s.target.value_aad(1.0, s.K, model, s.x, adjoints.data());
+        }
         model.fill_aad(adjoints.data());
         benchmark::DoNotOptimize(adjoints.data());
     });
 }
-BENCHMARK(swaption_5y5y_gradient)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(swaption_5y5y_gradient)->ArgsProduct({{1, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Every target of a 10Y co-terminal configuration (caplets, co-terminals, CMS tenors 1Y, 2Y, 5Y), priced in turn.
 void coterminal_targets(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
 #include "Zivuzevad/calibration/ir/hjm/boundary_steps.h"
+#include "Zivuzevad/calibration/ir/hjm/work_array.h"
 
 namespace quvira::hjm_boundary
 {
@@ -60,8 +61,9 @@ class search
 {
 public:
     search(Problem& problem, matrix<double> const& D, search_rules const& rules, size_t factors)
-        : problem_(problem), D_(D), rules_(rules), y_(factors, 0.0), d_(factors), F_(factors), M_(factors),
-          last_(factors)
+        : problem_(problem), D_(D), rules_(rules), storage_(5 * factors), y_(storage_.vector_view(0, factors)),
+          d_(storage_.vector_view(factors, factors)), F_(storage_.vector_view(2 * factors, factors)),
+          M_(storage_.vector_view(3 * factors, factors)), last_(storage_.vector_view(4 * factors, factors))
     {
     }
 
@@ -208,6 +210,7 @@ private:
     Problem&               problem_;
     matrix<double> const&  D_;
     search_rules const&    rules_;
+    hjm_kernels::work_array<40> storage_;  // views y_ ... last_ below: eight factors on the stack
     vector<double>         y_, d_, F_, M_, last_;
     double                 v_F_ = 0.0, v_M_ = 0.0;
 };

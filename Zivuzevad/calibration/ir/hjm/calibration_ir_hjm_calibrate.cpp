@@ -60,8 +60,10 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     size_t const adjoint_size = assign_adjoint_offsets(*P, model);
 
     std::vector<double>              evaluated;
-    hjm_calibration::objective const fit{swaptions_, strikes, market,         settings,    *P,
-                                         model,      roots,   model_volatilities, &evaluated, adjoint_size};
+    std::vector<hjm_swaption_record> records(m);
+    hjm_calibration::objective const fit{swaptions_, strikes,      market,       settings,
+                                         *P,         model,        roots,        model_volatilities,
+                                         &evaluated, adjoint_size, &records};
     auto const residuals = [&fit](vector<double> const& trial, vector<double>& out) { fit.residuals(trial, out); };
     auto const jacobian  = [&fit](vector<double> const& trial, matrix<double>& J) { fit.jacobian(trial, J); };
 

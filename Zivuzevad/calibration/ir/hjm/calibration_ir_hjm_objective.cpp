@@ -5,6 +5,7 @@
 #include "Core/check.h"
 #include "Core/smp_tools.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
+#include "Zivuzevad/calibration/ir/hjm/hjm_swaption_record.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_transform.h"
 #include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -30,7 +31,8 @@ void objective::residuals(vector<double> const& x, vector<double>& out) const
         for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
         {
             auto         row   = roots.row(i);
-            double const v     = targets[i]->implied_volatility(strike(i), model, row, 20, 1e-10);
+            double const v     = records ? targets[i]->implied_volatility(strike(i), model, row, 20, 1e-10, (*records)[i])
+                                         : targets[i]->implied_volatility(strike(i), model, row, 20, 1e-10);
             model_volatilities[i] = v;
             out[i]                = (market[i] - v) * weight;
         }
@@ -47,18 +49,28 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
     auto const& db   = settings.decay_bounds();
     auto const& vb   = settings.volatility_bounds();
     bool const  flag = settings.calibrate_correlation_flag();
-    map_from_R(x, parameter, db, vb, flag);
-    model.fill();
+    // The records hold the model that the residuals filled at x: refilling would only make them stale.
+    if (!records)
+    {
+        map_from_R(x, parameter, db, vb, flag);
+        model.fill();
+    }
     size_t const m = model_volatilities.size();
     if (settings.regularization_flag())
         tikhonov_regularization_aad(parameter, m, settings.regularization_factor(), x, db, vb, J);
     smp_tools_impl::For(0, static_cast<int>(m), [&](int begin, int end) {
+        vector<double> adjoints(adjoint_size);
         for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
         {
-            auto           row  = J.row(i);
-            auto           root = roots.row(i);
-            vector<double> adjoints(adjoint_size, 0.0);
-            targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, root, adjoints.data());
+            auto row  = J.row(i);
+            auto root = roots.row(i);
+            adjoints.fill(0.0);
+            if (records)
+                targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, (*records)[i],
+                                                   adjoints.data());
+            else
+                targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, root,
+                                                   adjoints.data());
             model.fill_aad(adjoints.data());
             model.finalize_aad(adjoints.data());
             map_from_R_aad(adjoints, x, parameter, db, vb, flag, row);

@@ -11,6 +11,7 @@ namespace quvira
 {
 class calibration_hjm_settings;
 class calibration_ir_hjm_swaption;
+class hjm_swaption_record;
 class model_markovian_hjm;
 class parameter_markovian_hjm;
 }  // namespace quvira
@@ -34,14 +35,17 @@ struct objective
     std::vector<double>&                                                   model_volatilities;
     std::vector<double>*                                                   evaluated    = nullptr;  // last residual point
     size_t                                                                 adjoint_size = 0;
+    // One per fitted target, written by the residuals and read by the Jacobian at the same point; null: the
+    // Jacobian refills the model and prices each target's gradient afresh.
+    std::vector<hjm_swaption_record>*                                      records = nullptr;
 
     double strike(size_t i) const;
     // Writes x into the parameter set, refills the model, prices the fitted targets in the parallel loop and
     // appends the Tikhonov terms (with the settings' flag). out has fitted targets + terms entries.
     void residuals(vector<double> const& x, vector<double>& out) const;
     // d residuals / dx into J (fitted targets + terms rows): the targets' rows in reverse mode from the
-    // volatilities and roots that the residual evaluation at this same x left (checked), each with its own
-    // adjoint array, then the Tikhonov rows. The target rows are written whole.
+    // volatilities and roots (and records) that the residual evaluation at this same x left (checked), each with
+    // its own adjoint array, then the Tikhonov rows. The target rows are written whole.
     void jacobian(vector<double> const& x, matrix<double>& J) const;
 };
 

@@ -1,5 +1,6 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -91,9 +92,22 @@ double calibration_ir_hjm_swaption::caplet_value(double strike, matrix<double> c
 double calibration_ir_hjm_swaption::value(double strike, model_markovian_hjm const& model, vector<double>& x,
                                          vector<double>& g, size_t max_iterations, double tolerance) const
 {
-    matrix<double> const D = decomposition(model);
+    size_t const          n = swaption_->all_dates().size(), f = model.number_of_factors();
+    hjm_kernels::work storage(n * f + boundary_pieces::size(n, f));
+    matrix<double>        D = storage.matrix_view(0, n, f);
+    model.decompose(D, swaption_->expiry(), swaption_->all_dates(), true);
     if (swaption_->is_caplet())
         return caplet_value(strike, D);
+    boundary_pieces pieces(storage.data(n * f), n, f);
+    swap_in_state   swap(*swaption_, strike, D);
+    return swaption_value(strike, model, D, swap, x, g, pieces, max_iterations, tolerance);
+}
+
+double calibration_ir_hjm_swaption::swaption_value(double strike, model_markovian_hjm const& model,
+                                                  matrix<double> const& D, swap_in_state& swap, vector<double>& x,
+                                                  vector<double>& g, boundary_pieces& pieces, size_t max_iterations,
+                                                  double tolerance) const
+{
     check_state("value", model, x, &g);
     // A state that went non-finite would never compare better than anything: start afresh.
     for (double const xk : x)
@@ -102,10 +116,15 @@ double calibration_ir_hjm_swaption::value(double strike, model_markovian_hjm con
             initial_root(x, strike, D);
             break;
         }
-    size_t const   f = D.columns();
-    matrix<double> H(f, f);
-    exercise_boundary(x, g, H, strike, D, max_iterations, tolerance);
-    return value_from_boundary(strike, D, x, g);
+    size_t const               f = D.columns();
+    hjm_kernels::work storage(f * f);
+    matrix<double>             H = storage.matrix_view(0, f, f);
+    exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
+    locate_dates(D, x, g, pieces);
+    // The swap does not depend on the state: the option is worth the swap or nothing.
+    if (!pieces.on_boundary)
+        return std::max(swap.value(x), 0.0);
+    return value_from_boundary(strike, D, x, pieces);
 }
 
 double calibration_ir_hjm_swaption::implied_volatility(double strike, model_markovian_hjm const& model,
@@ -117,7 +136,8 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
         details::check_fail("implied_volatility", file, __LINE__,
                             make_check_message("the swaption starts on ", swaption_->expiry().to_string(),
                                                ", on or before the curve's valuation date: it has no volatility"));
-    vector<double> g(x.size());
+    hjm_kernels::work storage(x.size());
+    vector<double>             g = storage.vector_view(0, x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance), strike);
 }
 

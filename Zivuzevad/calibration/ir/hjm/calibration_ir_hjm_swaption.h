@@ -10,11 +10,17 @@
 #include "Util/tenor.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/ir/hjm/hjm_swaption_record.h"
 #include "Zivuzevad/export.h"
 
 namespace quvira
 {
 class model_markovian_hjm;
+namespace hjm_swaption_details
+{
+struct boundary_pieces;
+class swap_in_state;
+}  // namespace hjm_swaption_details
 
 // One target of the HJM calibration: a European payer option on an interest-rate swap, a caplet when the swap
 // has one period. Priced in the space of the model's independent Gaussian factors at expiry: a caplet by
@@ -41,6 +47,12 @@ public:
     // x is the search's start and carries the boundary back, as in value().
     double implied_volatility(double strike, model_markovian_hjm const& model, vector<double>& x,
                               size_t max_iterations, double tolerance) const;
+    // The same two, keeping in `record` what the reverse pass reads again (see hjm_swaption_record): the
+    // record's overloads of value_aad and implied_volatility_aad below then neither decompose nor search again.
+    double value(double strike, model_markovian_hjm const& model, vector<double>& x, vector<double>& g,
+                 size_t max_iterations, double tolerance, hjm_swaption_record& record) const;
+    double implied_volatility(double strike, model_markovian_hjm const& model, vector<double>& x,
+                              size_t max_iterations, double tolerance, hjm_swaption_record& record) const;
     // A first boundary state: one curvature-corrected Newton step from the origin, kept unless it moves the
     // swap value away from zero. A caplet leaves x as it is.
     void initial_root(vector<double>& x, double strike, model_markovian_hjm const& model) const;
@@ -56,24 +68,51 @@ public:
     // number (or the 10000 of a non-finite price), a non-finite state or a zero vega add nothing.
     void implied_volatility_aad(double vbar, double vol, double strike, model_markovian_hjm const& model,
                                 vector<double> const& x, double* adjoints) const;
+    // The same two from a record that this target wrote at this strike (else Error) with this model, not refilled
+    // since (else the model's Error): the gradient at the record's boundary state, equal to the overloads above.
+    void value_aad(double Y, double strike, model_markovian_hjm const& model, hjm_swaption_record const& record,
+                   double* adjoints) const;
+    void implied_volatility_aad(double vbar, double vol, double strike, model_markovian_hjm const& model,
+                                hjm_swaption_record const& record, double* adjoints) const;
 
 private:
     friend struct calibration_ir_hjm_swaption_access;
 
+    using boundary_pieces = hjm_swaption_details::boundary_pieces;
+    using swap_in_state   = hjm_swaption_details::swap_in_state;
+
     double caplet_value(double strike, matrix<double> const& D) const;
+    // The price of a swaption (not a caplet) on the loadings D: the search from x, then the flows beyond the
+    // boundary, with the pieces the reverse pass reads kept in `pieces`.
+    double swaption_value(double strike, model_markovian_hjm const& model, matrix<double> const& D, swap_in_state& swap,
+                          vector<double>& x, vector<double>& g, boundary_pieces& pieces, size_t max_iterations,
+                          double tolerance) const;
     void   exercise_boundary(vector<double>& x, vector<double>& g, matrix<double>& H, double strike,
                              matrix<double> const& D, size_t max_iterations, double tolerance) const;
+    void   exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g, matrix<double>& H,
+                             matrix<double> const& D, size_t max_iterations, double tolerance) const;
+    // The boundary's unit normal and each date's distance to it.
+    void   locate_dates(matrix<double> const& D, vector<double> const& x, vector<double> const& g,
+                        boundary_pieces& pieces) const;
     double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
                                vector<double> const& g) const;
+    // From located dates on the boundary.
+    double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
+                               boundary_pieces& pieces) const;
     // Reverse twins: add Y x the derivative in D into Dbar (x and g held).
     void caplet_value_aad(double Y, double strike, matrix<double> const& D, matrix<double>& Dbar) const;
     void value_from_boundary_aad(double Y, double strike, matrix<double> const& D, vector<double> const& x,
                                  vector<double> const& g, matrix<double>& Dbar) const;
+    void value_from_boundary_aad(double Y, double strike, matrix<double> const& D, vector<double> const& x,
+                                 boundary_pieces const& pieces, matrix<double>& Dbar) const;
+    // The adjoint of the price behind implied_volatility_aad's volatility, or false when it carries nothing.
+    bool price_adjoint(double vbar, double vol, double strike, vector<double> const& x, double& Y) const;
 
     // The guards of implied_volatility around the inversion of a price.
     double volatility_of_price(double price, double strike) const;
 
     void           check_swap() const;
+    void           check_record(char const* function, hjm_swaption_record const& record, double strike) const;
     void           check_state(char const* function, model_markovian_hjm const& model, vector<double> const& x,
                                vector<double> const* g) const;
     matrix<double> decomposition(model_markovian_hjm const& model) const;

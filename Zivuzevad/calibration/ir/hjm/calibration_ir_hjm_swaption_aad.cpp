@@ -6,6 +6,7 @@
 #include "Core/check.h"
 #include "Util/black_scholes.h"
 #include "Vectorization/normalcdf.h"
+#include "Vectorization/vector_math.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption_internal.h"
 #include "Zivuzevad/calibration/ir/hjm/factor_exponent.h"
@@ -17,10 +18,13 @@ namespace
 {
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
+constexpr double normal_density_scale = 0.39894228040143265;  // 1 / sqrt(2 pi)
+
 double phi(double z)
 {
-    return std::exp((0.5 * z) * -z) * 0.39894228040143265;
+    return std::exp((0.5 * z) * -z) * normal_density_scale;
 }
+
 
 // row j of Dbar += c e
 void add_along(matrix<double>& Dbar, size_t j, double c, vector<double> const& e)
@@ -29,6 +33,12 @@ void add_along(matrix<double>& Dbar, size_t j, double c, vector<double> const& e
         Dbar(j, k) += c * e[k];
 }
 }  // namespace
+
+void hjm_swaption_details::check_adjoints(double const* adjoints)
+{
+    if (!adjoints)
+        details::check_fail("value_aad", hjm_swaption_details::file, __LINE__, "the adjoints array is null!");
+}
 
 void calibration_ir_hjm_swaption::caplet_value_aad(double Y, double strike, matrix<double> const& D,
                                                    matrix<double>& Dbar) const
@@ -59,13 +69,31 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
                                                           vector<double> const& x, vector<double> const& g,
                                                           matrix<double>& Dbar) const
 {
-    size_t const   f = g.size();
-    vector<double> e(f);
-    if (hjm_swaption_details::unit_normal(g, e) < eps)
+    size_t const               n = swaption_->all_dates().size(), f = g.size();
+    hjm_kernels::work storage(boundary_pieces::size(n, f));
+    boundary_pieces            pieces(storage.data(), n, f);
+    locate_dates(D, x, g, pieces);
+    value_from_boundary_aad(Y, strike, D, x, pieces, Dbar);
+}
+
+// The price reads D through the distances d_j alone (and through u for a payment apart from its end date): the
+// adjoint of d_j, the flow's weight times -phi(d_j), goes to row j along e.
+void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strike, matrix<double> const& D,
+                                                          vector<double> const& x, boundary_pieces const& pieces,
+                                                          matrix<double>& Dbar) const
+{
+    if (!pieces.on_boundary)
         return;  // the price max(V(x), 0) does not read D's loadings through a boundary
-    auto const d = [&](auto const& row) { return hjm_swaption_details::distance(row, x, e); };
-    auto const row_of = [&](size_t j) { return [&D, j](size_t k) { return D(j, k); }; };
-    auto const sq     = [&](size_t j) {
+    size_t const                f = pieces.e.size(), n = swaption_->all_dates().size();
+    vector<double> const&       e = pieces.e;
+    hjm_kernels::work  storage(n);
+    double*                     density = storage.data();
+    for (size_t j = 0; j < n; ++j)
+        density[j] = (0.5 * pieces.d[j]) * -pieces.d[j];
+    vector_math::exp(density, density, n);
+    for (size_t j = 0; j < n; ++j)
+        density[j] *= normal_density_scale;
+    auto const sq = [&](size_t j) {
         double sum = 0.0;
         for (size_t k = 0; k < f; ++k)
             sum += D(j, k) * D(j, k);
@@ -82,19 +110,17 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
     {
         size_t const s = float_start[i], t = float_end[i], p = float_pay[i];
         double const tau = swaption_->float_leg_instrument()->dcf(i);
-        double const d_p = d(row_of(p));
         if (p == t)
         {
-            double const d_s = d(row_of(s));
-            add_along(Dbar, s, -(tau * Y) * P0[s] * phi(d_s), e);
-            add_along(Dbar, p, tau * Y * P0[p] * phi(d_p), e);
+            add_along(Dbar, s, -(tau * Y) * P0[s] * density[s], e);
+            add_along(Dbar, p, tau * Y * P0[p] * density[p], e);
             continue;
         }
         auto const   combined = [&](size_t k) { return D(s, k) + D(p, k) - D(t, k); };
         double       c_sum    = 0.0;
         for (size_t k = 0; k < f; ++k)
             c_sum += combined(k) * combined(k);
-        double const d_m  = d(combined);
+        double const d_m  = hjm_swaption_details::distance(combined, x, e);
         double const u    = 0.5 * (c_sum + sq(t) - sq(p) - sq(s));
         double const u_c  = std::min(std::max(u, hjm_kernels::exponent_floor), hjm_kernels::exponent_ceiling);
         double const G    = std::exp(u_c);
@@ -110,30 +136,33 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
             Dbar(p, k) += ubar * (D(s, k) - D(t, k)) + mbar * e[k];
             Dbar(t, k) += ubar * (2.0 * D(t, k) - D(s, k) - D(p, k)) - mbar * e[k];
         }
-        add_along(Dbar, p, c1 * phi(d_p), e);
+        add_along(Dbar, p, c1 * density[p], e);
     }
     for (size_t j = fixed_pay.size(); j-- > 0;)
     {
         size_t const q = fixed_pay[j];
-        add_along(Dbar, q, (Y * strike) * swaption_->fixed_leg_instrument()->dcf(j) * P0[q] * phi(d(row_of(q))), e);
+        add_along(Dbar, q, (Y * strike) * swaption_->fixed_leg_instrument()->dcf(j) * P0[q] * density[q], e);
     }
 }
 
 void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_markovian_hjm const& model,
                                             vector<double> const& x, double* adjoints) const
 {
-    if (!adjoints)
-        details::check_fail("value_aad", hjm_swaption_details::file, __LINE__, "the adjoints array is null!");
-    matrix<double> const D = decomposition(model);
-    matrix<double>       Dbar(D.rows(), D.columns(), 0.0);
+    hjm_swaption_details::check_adjoints(adjoints);
+    size_t const               n = swaption_->all_dates().size(), f = model.number_of_factors();
+    hjm_kernels::work storage(2 * n * f);
+    matrix<double>             D    = storage.matrix_view(0, n, f);
+    matrix<double>             Dbar = storage.matrix_view(n * f, n, f);
+    model.decompose(D, swaption_->expiry(), swaption_->all_dates(), true);
     if (swaption_->is_caplet())
         caplet_value_aad(Y, strike, D, Dbar);
     else
     {
         check_state("value_aad", model, x, nullptr);
         // The boundary and its normal are held: the gradient is the one the search returned at x.
-        hjm_swaption_details::swap_in_state swap(*swaption_, strike, D);
-        vector<double>                      g(D.columns());
+        swap_in_state              swap(*swaption_, strike, D);
+        hjm_kernels::work gradient(f);
+        vector<double>             g = gradient.vector_view(0, f);
         swap.value(x);
         swap.gradient(x, g);
         value_from_boundary_aad(Y, strike, D, x, g, Dbar);
@@ -141,21 +170,29 @@ void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_marko
     model.decompose_aad(Dbar, swaption_->expiry(), swaption_->all_dates(), adjoints, true);
 }
 
+bool calibration_ir_hjm_swaption::price_adjoint(double vbar, double vol, double strike, vector<double> const& x,
+                                                double& Y) const
+{
+    // Zero, negative, non-finite and the 10000 that stands for a non-finite price: no derivative to carry.
+    if (!(vol > 0.0) || !std::isfinite(vol) || vol == 10000.0)
+        return false;
+    if (!swaption_->is_caplet())
+        for (double const xk : x)
+            if (!std::isfinite(xk))
+                return false;
+    Y                 = vbar;
+    double const vega = swaption_->implied_volatility_aad(Y, vol, strike);
+    // A vega that underflowed far from the money.
+    return std::abs(vega) > 0.0 && std::isfinite(Y);
+}
+
 void calibration_ir_hjm_swaption::implied_volatility_aad(double vbar, double vol, double strike,
                                                          model_markovian_hjm const& model, vector<double> const& x,
                                                          double* adjoints) const
 {
-    // Zero, negative, non-finite and the 10000 that stands for a non-finite price: no derivative to carry.
-    if (!(vol > 0.0) || !std::isfinite(vol) || vol == 10000.0)
-        return;
-    if (!swaption_->is_caplet())
-        for (double const xk : x)
-            if (!std::isfinite(xk))
-                return;
-    double     local = vbar;
-    double const vega = swaption_->implied_volatility_aad(local, vol, strike);
-    if (!(std::abs(vega) > 0.0) || !std::isfinite(local))
-        return;  // a vega that underflowed far from the money
-    value_aad(local, strike, model, x, adjoints);
+    double Y = 0.0;
+    if (price_adjoint(vbar, vol, strike, x, Y))
+        value_aad(Y, strike, model, x, adjoints);
 }
+
 }  // namespace quvira

@@ -34,27 +34,52 @@ void calibration_ir_hjm_swaption::exercise_boundary(vector<double>& x, vector<do
                                                     double strike, matrix<double> const& D, size_t max_iterations,
                                                     double tolerance) const
 {
-    swap_in_state                     swap(*swaption_, strike, D);
-    hjm_boundary::search_rules const  rules{tolerance, &log_missed};
+    swap_in_state swap(*swaption_, strike, D);
+    exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
+}
+
+void calibration_ir_hjm_swaption::exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g,
+                                                    matrix<double>& H, matrix<double> const& D,
+                                                    size_t max_iterations, double tolerance) const
+{
+    hjm_boundary::search_rules const    rules{tolerance, &log_missed};
     hjm_boundary::search<swap_in_state> search(swap, D, rules, D.columns());
     search.run(x, g, H, max_iterations, tolerance);
+}
+
+void calibration_ir_hjm_swaption::locate_dates(matrix<double> const& D, vector<double> const& x,
+                                               vector<double> const& g, boundary_pieces& pieces) const
+{
+    pieces.on_boundary = !(hjm_swaption_details::unit_normal(g, pieces.e) < std::numeric_limits<double>::epsilon());
+    if (!pieces.on_boundary)
+        return;
+    for (size_t j = 0, n = swaption_->all_dates().size(); j < n; ++j)
+        pieces.d[j] = hjm_swaption_details::distance([&](size_t k) { return D(j, k); }, x, pieces.e);
+}
+
+double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<double> const& D,
+                                                       vector<double> const& x, vector<double> const& g) const
+{
+    size_t const               n = swaption_->all_dates().size(), f = g.size();
+    hjm_kernels::work storage(boundary_pieces::size(n, f));
+    boundary_pieces            pieces(storage.data(), n, f);
+    locate_dates(D, x, g, pieces);
+    if (pieces.on_boundary)
+        return value_from_boundary(strike, D, x, pieces);
+    swap_in_state swap(*swaption_, strike, D);
+    return std::max(swap.value(x), 0.0);
 }
 
 // Each cash flow at date j weighs P0_j N(-d_j), d_j = (D_j + x).e: the curve value times the probability, under
 // date j's measure, of the half space {z : e.(z - x) >= 0}.
 double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<double> const& D,
-                                                       vector<double> const& x, vector<double> const& g) const
+                                                       vector<double> const& x, boundary_pieces& pieces) const
 {
-    size_t const   f = g.size();
-    vector<double> e(f);
-    if (hjm_swaption_details::unit_normal(g, e) < std::numeric_limits<double>::epsilon())
-    {
-        // The swap does not depend on the state: the option is worth the swap or nothing.
-        swap_in_state swap(*swaption_, strike, D);
-        return std::max(swap.value(x), 0.0);
-    }
-    auto const distance = [&](auto const& row) { return hjm_swaption_details::distance(row, x, e); };
-    auto const d = [&](size_t j) { return distance([&](size_t k) { return D(j, k); }); };
+    size_t const  f   = pieces.e.size(), n = swaption_->all_dates().size();
+    double const* cdf = pieces.cdf;
+    for (size_t j = 0; j < n; ++j)
+        pieces.cdf[j] = -pieces.d[j];
+    normalcdf(pieces.cdf, pieces.cdf, n);
 
     auto const& P0          = swaption_->dfs();
     auto const& fixed_pay   = swaption_->fixed_pay_index();
@@ -64,17 +89,16 @@ double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<do
 
     double fixed = 0.0;
     for (size_t i = 0; i < fixed_pay.size(); ++i)
-        fixed += swaption_->fixed_leg_instrument()->dcf(i) * P0[fixed_pay[i]] * normalcdf(-d(fixed_pay[i]));
+        fixed += swaption_->fixed_leg_instrument()->dcf(i) * P0[fixed_pay[i]] * cdf[fixed_pay[i]];
     double price = fixed * -strike;
 
     for (size_t i = 0; i < float_pay.size(); ++i)
     {
         size_t const s = float_start[i], t = float_end[i], p = float_pay[i];
         double const tau = swaption_->float_leg_instrument()->dcf(i);
-        double const d_p = d(p);
         if (p == t)
         {
-            price += tau * (P0[s] * normalcdf(-d(s)) - P0[p] * normalcdf(-d_p));
+            price += tau * (P0[s] * cdf[s] - P0[p] * cdf[p]);
             continue;
         }
         // A payment apart from the end date: the ratio of the start and end bonds paid at p, whose combined row
@@ -86,8 +110,8 @@ double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<do
         double const u   = 0.5 * (u_sum + squared_norm(D, t) - squared_norm(D, p) - squared_norm(D, s));
         double const G   = std::exp(std::clamp(u, hjm_kernels::exponent_floor, hjm_kernels::exponent_ceiling));
         double const c   = (P0[s] / P0[t]) * G;
-        double const d_m = distance(combined);
-        price += (tau * P0[p]) * (c * normalcdf(-d_m) - normalcdf(-d_p));
+        double const d_m = hjm_swaption_details::distance(combined, x, pieces.e);
+        price += (tau * P0[p]) * (c * normalcdf(-d_m) - cdf[p]);
     }
     return price;
 }

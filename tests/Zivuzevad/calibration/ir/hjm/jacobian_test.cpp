@@ -14,6 +14,7 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_objective.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_transform.h"
 #include "fit_fixture.h"
+#include "support/expect_error.h"
 
 namespace quvira
 {
@@ -30,7 +31,7 @@ struct stepped_model
     std::unique_ptr<model_markovian_hjm>     model;
     size_t                                   adjoint_size;
 
-    stepped_model(size_t F, double rho)
+    stepped_model(size_t F, double rho, parameter_markovian_hjm_type type = MEAN_REVERSION_SPEED)
     {
         matrix<double> decays(2, F), vols(3, F);
         for (size_t k = 0; k < F; ++k)
@@ -42,7 +43,7 @@ struct stepped_model
         }
         parameter = std::make_unique<parameter_markovian_hjm>(
             decays, vols, correlation_of(F, rho), std::vector{valuation, after(valuation, "3Y")},
-            std::vector{valuation, after(valuation, "1Y"), after(valuation, "4Y")}, act365, MEAN_REVERSION_SPEED);
+            std::vector{valuation, after(valuation, "1Y"), after(valuation, "4Y")}, act365, type);
         model = std::make_unique<model_markovian_hjm>(*parameter, valuation, std::vector<datetime>{}, true,
                                                       std::vector<datetime>{});
         adjoint_size = assign_adjoint_offsets(*parameter, *model);
@@ -107,33 +108,45 @@ TEST(calibration_ir_hjm_swaption_adjoints, decomposition_adjoints_match_differen
     }
 }
 
-// value_aad then fill_aad against repricing with each state parameter bumped. With one factor (and for every
-// caplet) the held boundary is exact; with two the swaption's gradient ignores the boundary's movement: the gap
-// measured here is 1.0e-6 of the largest entry (1.5e-6 on 1.52), hence its bound of 2e-6.
+// value_aad then fill_aad against repricing with each state parameter bumped, from a record and recomputing. With
+// one factor (and for every caplet) the held boundary is exact; with more the swaption's gradient ignores the
+// boundary's movement: the gap measured here is 1.0e-6 of the largest entry with two factors (1.5e-6 on 1.52) and
+// 1.7e-6 with three (2.9e-6 on 1.68), hence their bounds; the other rows agree within 2e-8.
 TEST(calibration_ir_hjm_swaption_adjoints, value_gradient_in_state_parameters)
 {
     auto const curve = flat_curve(0.025);
     struct row
     {
-        size_t      factors;
-        char const *expiry, *length, *frequency;
-        double      tolerance;  // relative to the largest entry
+        size_t                       factors;
+        char const *                 expiry, *length, *frequency;
+        parameter_markovian_hjm_type type;
+        double                       tolerance;  // relative to the largest entry
     };
-    for (auto const& c : std::vector<row>{{1, "2Y", "1Y", "1Y", 1e-6},
-                                          {1, "1Y", "5Y", "6M", 1e-6},
-                                          {2, "2Y", "6M", "6M", 1e-6},
-                                          {2, "1Y", "5Y", "1Y", 2e-6}})
+    for (auto const& c : std::vector<row>{{1, "2Y", "1Y", "1Y", MEAN_REVERSION_SPEED, 1e-6},
+                                          {1, "1Y", "5Y", "6M", MEAN_REVERSION_SPEED, 1e-6},
+                                          {1, "3Y", "7Y", "1Y", PIECEWISE_DECAY, 1e-6},
+                                          {2, "2Y", "6M", "6M", MEAN_REVERSION_SPEED, 1e-6},
+                                          {2, "1Y", "5Y", "1Y", MEAN_REVERSION_SPEED, 2e-6},
+                                          {2, "2Y", "4Y", "1Y", PIECEWISE_DECAY, 1e-6},
+                                          {3, "3Y", "1Y", "1Y", PIECEWISE_DECAY, 1e-6},
+                                          {3, "2Y", "8Y", "1Y", MEAN_REVERSION_SPEED, 3e-6}})
     {
-        SCOPED_TRACE(std::to_string(c.factors) + " " + c.expiry + "x" + c.length);
-        stepped_model  m(c.factors, -0.5);
-        auto const     t = target(curve, c.expiry, c.length, c.frequency);
-        double const   K = t.swap_rate() - 0.002;
-        vector<double> x(c.factors), g(c.factors);
+        SCOPED_TRACE(std::to_string(c.factors) + " " + c.expiry + "x" + c.length + " type " +
+                     std::to_string(c.type));
+        stepped_model       m(c.factors, c.factors < 3 ? -0.5 : -0.3, c.type);
+        auto const          t = target(curve, c.expiry, c.length, c.frequency);
+        double const        K = t.swap_rate() - 0.002;
+        vector<double>      x(c.factors), g(c.factors), x_plain(c.factors);
+        hjm_swaption_record record;
         t.initial_root(x, K, *m.model);
-        t.value(K, *m.model, x, g, 50, 1e-15);
-        std::vector<double> adjoints(m.adjoint_size, 0.0);
-        t.value_aad(1.0, K, *m.model, x, adjoints.data());
-        m.model->fill_aad(adjoints.data());
+        x_plain          = x;
+        double const price = t.value(K, *m.model, x, g, 50, 1e-15, record);
+        EXPECT_EQ(price, t.value(K, *m.model, x_plain, g, 50, 1e-15));
+        std::vector<double> recorded(m.adjoint_size, 0.0), recomputed(m.adjoint_size, 0.0);
+        t.value_aad(1.0, K, *m.model, record, recorded.data());
+        m.model->fill_aad(recorded.data());
+        t.value_aad(1.0, K, *m.model, x, recomputed.data());
+        m.model->fill_aad(recomputed.data());
         size_t const        n = m.parameter->state_parameters_size();
         std::vector<double> fd(n);
         double              scale = 0.0;
@@ -144,8 +157,49 @@ TEST(calibration_ir_hjm_swaption_adjoints, value_gradient_in_state_parameters)
             scale          = std::max(scale, std::abs(fd[k]));
         }
         for (size_t k = 0; k < n; ++k)
-            EXPECT_NEAR(adjoints[k], fd[k], c.tolerance * scale) << k;
+        {
+            EXPECT_NEAR(recorded[k], fd[k], c.tolerance * scale) << k;
+            EXPECT_NEAR(recorded[k], recomputed[k], 1e-13 * scale) << k;
+        }
     }
+}
+
+// A record holds one target's price at one strike on one model until that model is refilled: anything else is
+// refused before an adjoint is written, also through the volatility's adjoint.
+TEST(calibration_ir_hjm_swaption_adjoints, a_record_serves_its_target_strike_and_model_until_the_next_fill)
+{
+    auto const          curve = flat_curve(0.025);
+    stepped_model       m(2, -0.5), other(2, -0.5);
+    auto const          swaption = target(curve, "2Y", "5Y", "1Y"), caplet = target(curve, "2Y", "1Y", "1Y");
+    double const        K = swaption.swap_rate();
+    vector<double>      x(2), g(2);
+    hjm_swaption_record record, unused;
+    std::vector<double> adjoints(m.adjoint_size, 0.0);
+    testing::error_site const not_written{"value_aad", "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption", 19,
+                                          "the record was not written by this target at the strike"};
+    double const vol = swaption.implied_volatility(K, *m.model, x, 20, 1e-12, record);
+    swaption.value_aad(1.0, K, *m.model, record, adjoints.data());
+    testing::expect_error_at([&] { swaption.value_aad(1.0, K, *m.model, unused, adjoints.data()); }, not_written);
+    testing::expect_error_at([&] { swaption.value_aad(1.0, K + 1e-4, *m.model, record, adjoints.data()); },
+                             not_written);
+    testing::expect_error_at([&] { caplet.value_aad(1.0, K, *m.model, record, adjoints.data()); }, not_written);
+    testing::expect_error_at(
+        [&] { swaption.implied_volatility_aad(1.0, vol, K + 1e-4, *m.model, record, adjoints.data()); }, not_written);
+    testing::expect_error_at([&] { swaption.value_aad(1.0, K, *m.model, record, nullptr); },
+                             {"value_aad", not_written.file, 40, "the adjoints array is null!"});
+    std::vector<double> before = adjoints;
+    testing::expect_refused([&] { swaption.value_aad(1.0, K, *other.model, record, adjoints.data()); },
+                            "decompose_aad", "the decomposition record was written by another model");
+    m.model->fill();
+    testing::expect_refused([&] { swaption.implied_volatility_aad(1.0, vol, K, *m.model, record, adjoints.data()); },
+                            "decompose_aad", "before this model's last fill()");
+    EXPECT_EQ(adjoints, before);
+    // Priced again, it serves again; a caplet's record likewise.
+    swaption.value(K, *m.model, x, g, 20, 1e-12, record);
+    swaption.value_aad(1.0, K, *m.model, record, adjoints.data());
+    caplet.value(K, *m.model, x, g, 20, 1e-12, record);
+    caplet.value_aad(1.0, K, *m.model, record, adjoints.data());
+    testing::expect_error_at([&] { swaption.value_aad(1.0, K, *m.model, record, adjoints.data()); }, not_written);
 }
 
 // The chain through the transform, the correlation block with a clamped factor row included, against
@@ -317,10 +371,13 @@ struct objective_fixture
     std::unique_ptr<model_markovian_hjm>     model;
     matrix<double>                           roots;
     std::vector<double>                      vols;
+    std::vector<hjm_swaption_record>         records;
     std::unique_ptr<objective>               fit;
     size_t                                   u, r;
 
-    objective_fixture(jacobian_case const& c)
+    // recorded: the residuals keep a record per target that the Jacobian reads, as the fit runs; otherwise the
+    // Jacobian refills the model and recomputes each target's gradient.
+    objective_fixture(jacobian_case const& c, bool recorded = true)
         : calibration(valuation, flat_curve(0.02), c.configuration, act365),
           settings(settings_of({.factors = c.factors, .correlation = c.correlation, .decay = {0.0, 1.0}}))
     {
@@ -333,8 +390,10 @@ struct objective_fixture
         size_t const m            = calibration.swaptions().size();
         roots                     = matrix<double>(m, c.factors, 0.0);
         vols.assign(m, 0.0);
+        records.resize(m);
         fit = std::make_unique<objective>(objective{calibration.swaptions(), no_strikes, market, *settings, *P, *model,
-                                                    roots, vols, &evaluated, adjoint_size});
+                                                    roots, vols, &evaluated, adjoint_size,
+                                                    recorded ? &records : nullptr});
         u   = number_of_unknowns(*settings, *P);
         r   = number_of_regularization_terms(*settings, *P);
     }
@@ -371,10 +430,13 @@ TEST(calibration_ir_hjm_jacobian, matches_differences_of_the_residuals)
     for (auto const& c : jacobian_cases())
     {
         SCOPED_TRACE(c.name);
-        objective_fixture    f(c);
+        objective_fixture    f(c), recomputing(c, false);
         vector<double> const x = f.point();
-        matrix<double> const J = f.jacobian(x);
+        matrix<double> const J = f.jacobian(x), J_recomputed = recomputing.jacobian(x);
         size_t const         rows = J.rows();
+        for (size_t i = 0; i < rows; ++i)
+            for (size_t k = 0; k < f.u; ++k)
+                EXPECT_NEAR(J(i, k), J_recomputed(i, k), 1e-13 * (1.0 + std::abs(J(i, k)))) << i << "," << k;
         vector<double>       up(rows), down(rows);
         for (size_t k = 0; k < f.u; ++k)
         {
