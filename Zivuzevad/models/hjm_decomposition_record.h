@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <vector>
 
-#include "Util/datetime.h"
 #include "Zivuzevad/export.h"
 
 namespace quvira
 {
 class model_markovian_hjm;
 
-// What model_markovian_hjm::decompose computed that its reverse pass reads again: the Cholesky factor at
-// the decomposition date, each date's interval, year fraction and exponentials, and the integral decays
-// less b. With it the reverse pass evaluates no exponential and searches no date. A record belongs to the
-// model that wrote it and holds until that model's next fill(); reuse one per thread to keep its storage.
+// What model_markovian_hjm::decompose computed that its reverse pass reads again: each date's interval, year
+// fraction and exponentials with their derivatives, the same for the decomposition date t (b and the covariance
+// at t step from its model date), the Cholesky factor at t and the integral decays less b. With it the reverse
+// pass evaluates no exponential and searches no date. A record belongs to the model that wrote it and holds
+// until that model's next fill(); reuse one per thread to keep its storage.
 class ZIVUZEVAD_EXPORT hjm_decomposition_record
 {
 public:
@@ -24,7 +24,6 @@ private:
 
     model_markovian_hjm const* model_ = nullptr;
     size_t                     fill_  = 0;  // the model's fill count when written
-    datetime                   t_;
     bool                       from_date_ = false;
     size_t                     dates_     = 0;
     std::vector<size_t>        offsets_;  // laid out as hjm::decomposition_pieces says

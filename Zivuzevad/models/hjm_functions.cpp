@@ -96,27 +96,56 @@ double psi(double x) noexcept
     return psi(x, std::fabs(x) < psi_series_bound ? 0.0 : phi(x));
 }
 
-// Eight values at a time in the compiler's vector lanes: both forms are evaluated and one kept per lane. Built
-// for the widest vector unit the machine has (no contraction, so every build gives the same bits).
+// Vectors of eight lanes, up to eight of them at a time so that the series' chains of products run side by
+// side; both forms are evaluated and one kept per lane. Built for the widest vector unit the machine has (no
+// contraction, so every build gives the same bits).
 __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double const* x, double const* phi_of_x,
                                                                       double* out, size_t n) noexcept
 {
-    constexpr size_t width = 16;
+    constexpr size_t width = 8, vectors = 8;
     using lanes            = double __attribute__((vector_size(width * sizeof(double))));
-    for (size_t first = 0; first < n; first += width)
+    for (size_t first = 0; first < n; first += width * vectors)
     {
-        size_t const m = std::min(width, n - first);
-        // Unused lanes hold x = 0: their quotient is infinite and never kept.
-        lanes v = {}, p = {};
-        std::memcpy(&v, x + first, m * sizeof(double));
-        std::memcpy(&p, phi_of_x + first, m * sizeof(double));
-        lanes sum = v * 0.0 + psi_coefficients[psi_series_terms - 1];
+        size_t const m     = std::min(width * vectors, n - first);
+        size_t const count = (m + width - 1) / width;
+        lanes        v[vectors], p[vectors], sum[vectors];
+        for (size_t i = 0; i < count; ++i)
+        {
+            size_t const at = first + i * width;
+            if (at + width <= n)
+            {
+                std::memcpy(&v[i], x + at, sizeof(lanes));
+                std::memcpy(&p[i], phi_of_x + at, sizeof(lanes));
+                continue;
+            }
+            // Unused lanes hold x = 0: their quotient is infinite and never kept.
+            v[i] = p[i] = lanes{};
+            for (size_t l = 0; at + l < n; ++l)
+            {
+                v[i][l] = x[at + l];
+                p[i][l] = phi_of_x[at + l];
+            }
+        }
+        for (size_t i = 0; i < count; ++i)
+            sum[i] = v[i] * 0.0 + psi_coefficients[psi_series_terms - 1];
         for (int k = psi_series_terms - 2; k >= 0; --k)
-            sum = sum * v + psi_coefficients[k];
-        lanes const quotient  = (1.0 + (v - 1.0) * p) / v;
-        lanes const magnitude = v < 0.0 ? -v : v;
-        lanes const result    = magnitude < small_argument ? 0.5 + v * 0.0 : magnitude >= psi_series_bound ? quotient : sum;
-        std::memcpy(out + first, &result, m * sizeof(double));
+            for (size_t i = 0; i < count; ++i)
+                sum[i] = sum[i] * v[i] + psi_coefficients[k];
+        for (size_t i = 0; i < count; ++i)
+        {
+            lanes const quotient  = (1.0 + (v[i] - 1.0) * p[i]) / v[i];
+            lanes const magnitude = v[i] < 0.0 ? -v[i] : v[i];
+            sum[i] = magnitude < small_argument ? 0.5 + v[i] * 0.0 : magnitude >= psi_series_bound ? quotient : sum[i];
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            size_t const at = first + i * width;
+            if (at + width <= n)
+                std::memcpy(out + at, &sum[i], sizeof(lanes));
+            else
+                for (size_t l = 0; at + l < n; ++l)
+                    out[at + l] = sum[i][l];
+        }
     }
 }
 

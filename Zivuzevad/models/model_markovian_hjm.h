@@ -173,7 +173,10 @@ private:
     template <typename Interval>
     void incremental_volatility(std::vector<datetime> const& dates, matrix<double>& out, Interval interval) const;
     void states_variable_covariance_step(datetime const& t, size_t k, matrix<double>& out) const;
+    void add_covariance_increment(size_t k, double tau, double const* pair_phis, double* covariance) const;
     void states_variable_cholesky(datetime const& t, matrix<double>& out) const;
+    void factor_covariance(datetime const& t, double* covariance) const;
+    void add_integral_term(size_t k, double tau, double const* phis, double* out) const;
     void decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates, bool from_date,
                    decomposition_pieces const& pieces) const;
     void state_drift_step(size_t m, datetime const& start, datetime const& end, vector<double>& out) const;
@@ -198,8 +201,10 @@ private:
                                   parameter_rows_aad const& rows, double* adjoints) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
-    void decompose_aad(matrix<double> const& adjoint, datetime const& t, bool from_date,
-                       decomposition_pieces const& pieces, double* adjoints) const;
+    bool factor_aad(double const* factor_adjoint, double const* factor, double* covariance_adjoint) const;
+    void covariance_rows_aad(size_t k, parameter_rows_aad const& rows, double* adjoints) const;
+    void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
+                       double* adjoints) const;
     void fill_intervals();
     void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
                               parameter_rows_aad const& rows, double* slice, double* adjoints) const;

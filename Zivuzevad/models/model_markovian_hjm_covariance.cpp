@@ -19,24 +19,28 @@ void model_markovian_hjm::states_variable_covariance_step(datetime const& t, siz
 {
     size_t const F = number_of_factors();
     hjm::prepare_output(out, F, F);
-    double* c = out.data();
-    std::copy_n(states_variable_covariance_.data() + k * F * F, F * F, c);
+    std::copy_n(states_variable_covariance_.data() + k * F * F, F * F, out.data());
     if (!(t > model_dates_[k]))
         return;
+    double const tau   = fraction(model_dates_[k], t);
+    size_t const pairs = F * (F + 1) / 2;
+    hjm::scratch s(2 * pairs);
+    if (model_type() == MEAN_REVERSION_SPEED)
+        hjm::pair_exponents(tau, decays_row(k), F, s.data(), s.data(pairs));
+    add_covariance_increment(k, tau, s.data(pairs), out.data());
+}
 
-    double const  tau    = fraction(model_dates_[k], t);
+// c (the slice of model date k) gains the increment of the tau years after t_k, phi of the pairs' exponents
+// read for speeds only; the upper triangle mirrors the lower one.
+void model_markovian_hjm::add_covariance_increment(size_t k, double tau, double const* phi, double* c) const
+{
+    size_t const  F      = number_of_factors();
     double const* sigma  = volatilities_row(k);
-    double const* lambda = decays_row(k);
     double const* rho    = parameter_->correlation().data();
     int const     type   = model_type();
     if (type == MEAN_REVERSION_SPEED)
     {
-        size_t const  pairs = F * (F + 1) / 2;
-        hjm::scratch  s(2 * pairs);
-        double*       x   = s.data();
-        double*       phi = s.data(pairs);
-        double const* D   = decay_.data() + k * F;
-        hjm::pair_exponents(tau, lambda, F, x, phi);
+        double const* D = decay_.data() + k * F;
         for (size_t i = 0, p = 0; i < F; ++i)
             for (size_t j = 0; j <= i; ++j, ++p)
                 c[i * F + j] += (sigma[i] / D[i]) * tau * phi[p] * rho[i * F + j] * sigma[j] / D[j];
@@ -58,8 +62,12 @@ void model_markovian_hjm::states_variable_covariance_step(datetime const& t, siz
 void model_markovian_hjm::states_variable_cholesky(datetime const& t, matrix<double>& out) const
 {
     states_variable_covariance_step(t, date_offset(t), out);
+    factor_covariance(t, out.data());
+}
+
+void model_markovian_hjm::factor_covariance(datetime const& t, double* c) const
+{
     size_t const F = number_of_factors();
-    double*      c = out.data();
 
     size_t n        = 0;
     bool   factored = true;

@@ -38,11 +38,17 @@ void model_markovian_hjm::states_variable_covariance_step_aad(matrix<double>& ad
             psi[p] = hjm::psi(psi[p], phi[p]);
     }
     parameter_rows_aad const rows{s.data(2 * pairs), s.data(2 * pairs + F), s.data(2 * pairs + 2 * F)};
-    if (!covariance_interval_aad(adjoint.data(), k, stepped, tau, phi, psi, rows, adjoints))
-        return;
-    parameter_->correlation_aad(s.matrix_view(2 * pairs + 2 * F, F, F), adjoints);
-    parameter_->decays_aad(s.vector_view(2 * pairs, F), decays_row_index(k), adjoints);
-    parameter_->volatility_aad(s.vector_view(2 * pairs + F, F), volatilities_row_index(k), adjoints);
+    if (covariance_interval_aad(adjoint.data(), k, stepped, tau, phi, psi, rows, adjoints))
+        covariance_rows_aad(k, rows, adjoints);
+}
+
+// The parameter rows of interval k gathered by a covariance step's reverse, handed to the parameter set.
+void model_markovian_hjm::covariance_rows_aad(size_t k, parameter_rows_aad const& rows, double* adjoints) const
+{
+    size_t const F = number_of_factors();
+    parameter_->correlation_aad(matrix<double>(rows.correlation, F, F), adjoints);
+    parameter_->decays_aad(vector<double>(rows.speeds, F), decays_row_index(k), adjoints);
+    parameter_->volatility_aad(vector<double>(rows.volatilities, F), volatilities_row_index(k), adjoints);
 }
 
 // Factors without variance are constant zero rows and columns of the factor: they pass nothing back.
@@ -51,21 +57,29 @@ void model_markovian_hjm::states_variable_cholesky_aad(matrix<double> const& fac
                                                        datetime const& t, double* adjoints) const
 {
     size_t const F = number_of_factors();
-    if (hjm::negligible(factor_adjoint.data(), factor_adjoint.size()))
+    hjm::scratch s(F * F);
+    if (!factor_aad(factor_adjoint.data(), factor.data(), s.data()))
         return;
-    double const* l    = factor.data();
-    double const* lbar = factor_adjoint.data();
-    size_t        n    = 0;
+    matrix<double> covariance = s.matrix_view(0, F, F);
+    states_variable_covariance_step_aad(covariance, t, date_offset(t), adjoints);
+}
+
+// The covariance's adjoint (F x F, zeroed by the caller) from the factor's; whether any factor was active.
+bool model_markovian_hjm::factor_aad(double const* lbar, double const* l, double* covariance_adjoint) const
+{
+    size_t const F = number_of_factors();
+    if (hjm::negligible(lbar, F * F))
+        return false;
+    size_t n = 0;
     for (size_t i = 0; i < F; ++i)
         n += l[i * F + i] != 0.0;
     if (n == 0)
-        return;
+        return false;
 
-    hjm::scratch s(F * F + 3 * n * n);
-    double*      covariance_adjoint = s.data();
-    double*      active_factor      = s.data(F * F);
-    double*      active_adjoint     = s.data(F * F + n * n);
-    double*      active_out         = s.data(F * F + 2 * n * n);
+    hjm::scratch s(3 * n * n);
+    double*      active_factor  = s.data();
+    double*      active_adjoint = s.data(n * n);
+    double*      active_out     = s.data(2 * n * n);
     // Calls f(a, b, i, j) for the lower pairs of active factors i >= j at positions a >= b among them.
     auto const for_each_active_pair = [&](auto f) {
         for (size_t i = 0, a = 0; i < F; ++i)
@@ -85,8 +99,6 @@ void model_markovian_hjm::states_variable_cholesky_aad(matrix<double> const& fac
     hjm::cholesky_lower_aad(active_adjoint, active_factor, n, active_out);
     for_each_active_pair(
         [&](size_t a, size_t b, size_t i, size_t j) { covariance_adjoint[i * F + j] = active_out[a * n + b]; });
-
-    matrix<double> covariance = s.matrix_view(0, F, F);
-    states_variable_covariance_step_aad(covariance, t, date_offset(t), adjoints);
+    return true;
 }
 }  // namespace quvira

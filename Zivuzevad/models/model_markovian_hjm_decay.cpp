@@ -54,8 +54,25 @@ void model_markovian_hjm::integral_decay_step(datetime const& t, size_t k, vecto
     std::copy_n(integral_decay_.data() + k * F, F, out.data());
     if (t <= model_dates_[k])
         return;
+    double const tau = fraction(model_dates_[k], t);
+    hjm::scratch s(2 * F);
+    double*      x   = s.data();
+    double*      phi = s.data(F);
+    if (model_type() == MEAN_REVERSION_SPEED)
+    {
+        double const* lambda = decays_row(k);
+        for (size_t f = 0; f < F; ++f)
+            x[f] = -tau * lambda[f];
+        hjm::phi(x, phi, F);
+    }
+    add_integral_term(k, tau, phi, out.data());
+}
 
-    double const  tau    = fraction(model_dates_[k], t);
+// out (I_k) gains the term of the tau years after t_k: D_k tau phi(-tau lambda) for speeds, phi given, or
+// tau lambda for decays.
+void model_markovian_hjm::add_integral_term(size_t k, double tau, double const* phi, double* out) const
+{
+    size_t const  F      = number_of_factors();
     int const     type   = model_type();
     double const* lambda = decays_row(k);
     if (type == PIECEWISE_DECAY)
@@ -66,12 +83,6 @@ void model_markovian_hjm::integral_decay_step(datetime const& t, size_t k, vecto
     else if (type == MEAN_REVERSION_SPEED)
     {
         double const* D = decay_.data() + k * F;
-        hjm::scratch  s(2 * F);
-        double*       x   = s.data();
-        double*       phi = s.data(F);
-        for (size_t f = 0; f < F; ++f)
-            x[f] = -tau * lambda[f];
-        hjm::phi(x, phi, F);
         for (size_t f = 0; f < F; ++f)
             out[f] += (D[f] * tau) * phi[f];
     }

@@ -7,6 +7,7 @@
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
+#include "Zivuzevad/models/model_markovian_hjm_interval_aad.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
@@ -26,8 +27,8 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
 {
     check_rows("decompose", "the output has ", out.rows(), dates.size());
     size_t const          n = dates.size(), F = number_of_factors();
-    hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n));
-    hjm::scratch               values(decomposition_pieces::value_count(n, F, false));
+    hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n), uninitialized);
+    hjm::scratch               values(decomposition_pieces::value_count(n, F, false), uninitialized);
     decompose(out, t, dates, from_date, decomposition_pieces(n, F, sizes.data(), values.data(), false));
 }
 
@@ -38,7 +39,6 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     size_t const n = dates.size(), F = number_of_factors();
     record.model_     = this;
     record.fill_      = fills_;
-    record.t_         = t;
     record.from_date_ = from_date;
     record.dates_     = n;
     record.offsets_.resize(decomposition_pieces::size_count(n));
@@ -47,7 +47,7 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
               decomposition_pieces(n, F, record.offsets_.data(), record.values_.data(), true));
 }
 
-// Row j = (I(T_j) - b)' L, L computed once; the dates' exponentials in one vector call.
+// Row j = (I(T_j) - b)' L, L computed once; the exponentials of the dates and of t in one vector call.
 void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates,
                                     bool from_date, decomposition_pieces const& p) const
 {
@@ -56,14 +56,11 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
         return;
     details::check_sizes(F, out.columns(), details::compound_assignment_check_line);
 
-    vector<double> b(p.b, F);
-    if (from_date)
-        integral_decay_step(t, date_offset(t), b);
-    matrix<double> L(p.factor, F, F);
-    states_variable_cholesky(t, L);
-
-    // Sorted dates walk on from the previous one's model date instead of searching.
+    // Row n is t; sorted dates walk on from the previous one's model date instead of searching.
     size_t const D = model_dates_.size();
+    p.offsets[n]   = date_offset(t);
+    p.stepped[n]   = t > model_dates_[p.offsets[n]];
+    p.fractions[n] = p.stepped[n] ? fraction(model_dates_[p.offsets[n]], t) : 0.0;
     for (size_t j = 0; j < n; ++j)
     {
         size_t k = 0;
@@ -76,19 +73,45 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
         p.stepped[j]   = dates[j] > model_dates_[k];
         p.fractions[j] = p.stepped[j] ? fraction(model_dates_[k], dates[j]) : 0.0;
     }
-    int const type = model_type();
+    int const    type  = model_type();
+    size_t const pairs = decomposition_pieces::pairs(F);
     if (type == MEAN_REVERSION_SPEED)
     {
-        for (size_t j = 0; j < n; ++j)
+        for (size_t j = 0; j <= n; ++j)
         {
             double const* lambda = decays_row(p.offsets[j]);
             for (size_t f = 0; f < F; ++f)
                 p.exponents[j * F + f] = -p.fractions[j] * lambda[f];
         }
-        hjm::phi(p.exponents, p.phis, n * F);
+        hjm::phi(p.exponents, p.phis, (n + 1) * F);
+        // Not stepped, t adds no increment: exponents 0 (phi 1) keep a reused record's pieces defined.
+        if (p.stepped[n])
+            hjm::pair_exponents(p.fractions[n], decays_row(p.offsets[n]), F, p.pair_exponents, p.pair_phis);
+        else
+        {
+            std::fill_n(p.pair_exponents, pairs, 0.0);
+            std::fill_n(p.pair_phis, pairs, 1.0);
+        }
         if (p.psis)
-            hjm::psi(p.exponents, p.phis, p.psis, n * F);
+        {
+            hjm::psi(p.exponents, p.phis, p.psis, (n + 1) * F);
+            hjm::psi(p.pair_exponents, p.pair_phis, p.pair_psis, pairs);
+        }
     }
+
+    // b = I(t) and L, as integral_decay_step and states_variable_cholesky give them at t.
+    size_t const kt = p.offsets[n];
+    std::fill_n(p.b, F, 0.0);
+    if (from_date)
+    {
+        std::copy_n(integral_decay_.data() + kt * F, F, p.b);
+        if (p.stepped[n])
+            add_integral_term(kt, p.fractions[n], p.phis + n * F, p.b);
+    }
+    std::copy_n(states_variable_covariance_.data() + kt * F * F, F * F, p.factor);
+    if (p.stepped[n])
+        add_covariance_increment(kt, p.fractions[n], p.pair_phis, p.factor);
+    factor_covariance(t, p.factor);
 
     double const* l = p.factor;
     for (size_t j = 0; j < n; ++j)
@@ -132,13 +155,13 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime 
     details::check_sizes(F, adjoint.columns(), details::compound_assignment_check_line);
     if (hjm::negligible(adjoint.data(), n * F))
         return;
-    hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n));
+    hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n), uninitialized);
     size_t const               pieces = decomposition_pieces::value_count(n, F, true);
-    hjm::scratch               values(pieces + n * F);
+    hjm::scratch               values(pieces + n * F, uninitialized);
     decomposition_pieces const p(n, F, sizes.data(), values.data(), true);
     matrix<double>             loadings(values.data(pieces), n, F);
     decompose(loadings, t, dates, from_date, p);
-    decompose_aad(adjoint, t, from_date, p, adjoints);
+    decompose_aad(adjoint, from_date, p, adjoints);
 }
 
 void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decomposition_record const& record,
@@ -158,18 +181,21 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
     // The pieces are only read.
     auto&                           stored = const_cast<hjm_decomposition_record&>(record);
     decomposition_pieces const p(n, F, stored.offsets_.data(), stored.values_.data(), true);
-    decompose_aad(adjoint, record.t_, record.from_date_, p, adjoints);
+    decompose_aad(adjoint, record.from_date_, p, adjoints);
 }
 
 // Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. Each
 // runs along the dates, factor by factor. A date's terms in its model date's slots (and the speeds' row
 // of its interval) are summed while consecutive dates share the model date, and each parameter row's
 // speeds reach the parameter once.
-void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime const& t, bool from_date,
-                                        decomposition_pieces const& p, double* adjoints) const
+void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& p,
+                                        double* adjoints) const
 {
     size_t const  n = p.dates, F = p.factors, rows = parameter_->decays().rows();
-    hjm::scratch  s(F * F + F + rows * F + rows + n * F + n);
+    // Accumulated pieces zeroed; the per-date terms are written before they are read.
+    size_t const  accumulated = F * F + F + rows * F + rows + n * F + n;
+    hjm::scratch  s(accumulated + 2 * F * F + F + 3 * n, uninitialized);
+    std::fill_n(s.data(), accumulated + 2 * F * F + F, 0.0);
     double*       g         = s.data();
     double*       b_adjoint = s.data(F * F);
     double*       speed     = s.data(F * F + F);  // per parameter row
@@ -201,60 +227,85 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime 
         b_adjoint[i] -= sum;
     }
 
-    // A date whose u-bar is negligible throughout passes nothing to its interval.
-    int const type   = model_type();
-    bool const speeds = type == MEAN_REVERSION_SPEED, decays = type == PIECEWISE_DECAY;
+    // A date whose u-bar is negligible throughout passes nothing to its interval. Per date, the terms of
+    // I(T_j) = I_k + D_k tau phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k, in vector
+    // loops (a date on its model date has tau = 0 and adds nothing but its I_k term); then summed over the
+    // run of dates on one model date, times D_k.
+    int const  type            = model_type();
+    bool const speeds          = type == MEAN_REVERSION_SPEED;
     double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
     double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
+    double*    terms           = s.data(accumulated + 2 * F * F + F);
+    double*    log_decay_terms = terms + n;
+    double*    speed_terms     = terms + 2 * n;
     for (size_t f = 0; f < F; ++f)
     {
         double const* ub = u_adjoint + f * n;
-        size_t        k  = 0;
-        double        integral = 0.0, log_decay = 0.0, speed_sum = 0.0, D = 0.0;
-        bool          open = false;
-        auto const    close = [&] {
-            if (!open)
-                return;
+        for (size_t j = 0; j < n; ++j)
+            terms[j] = keep[j] * ub[j];
+        if (speeds)
+            for (size_t j = 0; j < n; ++j)
+            {
+                double const a = terms[j] * p.fractions[j];
+                log_decay_terms[j] = a * p.phis[j * F + f];
+                speed_terms[j]     = -(a * p.fractions[j]) * p.psis[j * F + f];
+            }
+        else
+            for (size_t j = 0; j < n; ++j)
+            {
+                log_decay_terms[j] = 0.0;
+                speed_terms[j]     = terms[j] * p.fractions[j];
+            }
+        size_t     k         = p.offsets[0];
+        double     integral  = 0.0, log_decay = 0.0, speed_sum = 0.0;
+        auto const close_run = [&] {
+            double const D = speeds ? decay_.data()[k * F + f] : 1.0;
             integral_slots[k * F + f] += integral;
-            log_decay_slots[k * F + f] += log_decay;
+            if (speeds)
+                log_decay_slots[k * F + f] += D * log_decay;
             size_t const r = decays_row_index(k);
-            speed[r * F + f] += speed_sum;
+            speed[r * F + f] += D * speed_sum;
             touched[r] = 1.0;
         };
         for (size_t j = 0; j < n; ++j)
         {
-            if (keep[j] == 0.0)
-                continue;
-            if (!open || p.offsets[j] != k)
+            if (p.offsets[j] != k)
             {
-                close();
+                close_run();
                 k        = p.offsets[j];
-                D        = decay_.data()[k * F + f];
                 integral = log_decay = speed_sum = 0.0;
-                open     = true;
             }
-            double const a = ub[j];
-            integral += a;
-            if (p.stepped[j] == 0)
-                continue;
-            double const tau = p.fractions[j];
-            if (speeds)
-            {
-                double const gdt = a * tau * D;
-                speed_sum -= gdt * tau * p.psis[j * F + f];
-                log_decay += gdt * p.phis[j * F + f];
-            }
-            else if (decays)
-                speed_sum += tau * a;
+            integral += terms[j];
+            log_decay += log_decay_terms[j];
+            speed_sum += speed_terms[j];
         }
-        close();
+        close_run();
+    }
+
+    // b and L at t, from t's pieces; their speeds join the dates' in the rows.
+    size_t const kt = p.offsets[n], rt = decays_row_index(kt);
+    bool const   stepped_t = p.stepped[n] != 0;
+    if (from_date && !hjm::negligible(b_adjoint, F))
+    {
+        integral_interval_aad(b_adjoint, kt, stepped_t, p.fractions[n], p.phis + n * F, p.psis + n * F, speed + rt * F,
+                              adjoints);
+        touched[rt] = 1.0;
+    }
+    double* covariance_adjoint = s.data(accumulated);  // then the rows of t's interval
+    if (factor_aad(g, p.factor, covariance_adjoint))
+    {
+        parameter_rows_aad const rows_t{speed + rt * F, covariance_adjoint + F * F, covariance_adjoint + F * F + F};
+        touched[rt] = 1.0;
+        if (!hjm::negligible(covariance_adjoint, F * F) &&
+            covariance_interval_aad(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis, p.pair_psis,
+                                    rows_t, adjoints))
+        {
+            parameter_->correlation_aad(matrix<double>(rows_t.correlation, F, F), adjoints);
+            parameter_->volatility_aad(vector<double>(rows_t.volatilities, F), volatilities_row_index(kt), adjoints);
+        }
     }
     for (size_t r = 0; r < rows; ++r)
         if (touched[r] != 0.0)
             parameter_->decays_aad(s.vector_view(F * F + F + r * F, F), r, adjoints);
-
-    states_variable_cholesky_aad(s.matrix_view(0, F, F), matrix<double>(p.factor, F, F), t, adjoints);
-    if (from_date)
-        integral_decay_step_aad(s.vector_view(F * F, F), t, date_offset(t), adjoints);
 }
 }  // namespace quvira

@@ -73,7 +73,8 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
         double const* phi       = intervals_.data() + m * stride + 1 + per;
         double const* psi       = phi + per;
         double*       speed_row = speed_adjoints + decays_row_index(m) * F;
-        if (covariance_on_model_dates_)
+        if (covariance_on_model_dates_ &&
+            !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F))
             covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
                                  {speed_row, volatility_adjoints + volatilities_row_index(m) * F, correlation_adjoint},
                                  slice, adjoints);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
 #include "Core/cpu_allocator.h"
 #include "Util/day_count_convention.h"
+#include "Vectorization/dense_storage.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/size_check.h"
 #include "Vectorization/vector.h"
@@ -25,10 +27,11 @@ template <typename T>
 class basic_scratch
 {
 public:
-    explicit basic_scratch(size_t n)
+    explicit basic_scratch(size_t n) : basic_scratch(n, uninitialized) { std::fill_n(data_, n, T{}); }
+    // For pieces that are written before they are read.
+    basic_scratch(size_t n, uninitialized_t)
         : data_(n <= inline_capacity ? inline_ : static_cast<T*>(cpu_allocator::allocate_or_throw(n * sizeof(T))))
     {
-        std::fill_n(data_, n, T{});
     }
     basic_scratch(basic_scratch const&)            = delete;
     basic_scratch& operator=(basic_scratch const&) = delete;
@@ -114,29 +117,50 @@ struct model_markovian_hjm::parameter_rows_aad
     double* correlation;
 };
 
-// What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch. The
-// derivatives psi of the exponentials are evaluated only for a reverse pass (`reverse`).
+// What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch. Row n
+// of the per-date pieces is the decomposition date t itself (b = I(t) and the covariance at t step from its
+// model date). The derivatives psi of the exponentials are evaluated only for a reverse pass (`reverse`).
 struct model_markovian_hjm::decomposition_pieces
 {
-    size_t  dates   = 0;
-    size_t  factors = 0;
-    size_t* offsets = nullptr;    // per date: the model date it steps from
-    size_t* stepped = nullptr;    // per date: 1 when it lies after that model date
-    double* fractions = nullptr;  // per date: the year fraction from that model date
-    double* exponents = nullptr;  // per date and factor: -fraction x speed
-    double* phis      = nullptr;  // per date and factor: phi of the exponent
-    double* bases     = nullptr;  // per date and factor: I(T) - b
-    double* factor    = nullptr;  // F x F lower Cholesky factor of the covariance at the decomposition date
-    double* b         = nullptr;  // F
-    double* psis      = nullptr;  // per date and factor: psi of the exponent, for a reverse pass only
+    size_t  dates          = 0;
+    size_t  factors        = 0;
+    size_t* offsets        = nullptr;  // per date and t: the model date it steps from
+    size_t* stepped        = nullptr;  // per date and t: 1 when it lies after that model date
+    double* fractions      = nullptr;  // per date and t: the year fraction from that model date
+    double* exponents      = nullptr;  // per date and t, per factor: -fraction x speed
+    double* phis           = nullptr;  // per date and t, per factor: phi of the exponent
+    double* bases          = nullptr;  // per date and factor: I(T) - b
+    double* factor         = nullptr;  // F x F lower Cholesky factor of the covariance at t
+    double* b              = nullptr;  // F
+    double* pair_exponents = nullptr;  // per factor pair (i, j <= i): the covariance increment's exponent at t
+    double* pair_phis      = nullptr;
+    double* psis           = nullptr;  // per date and t, per factor (reverse only)
+    double* pair_psis      = nullptr;  // per factor pair (reverse only)
 
-    static size_t size_count(size_t n) { return 2 * n; }
-    static size_t value_count(size_t n, size_t F, bool reverse) { return n + (reverse ? 4 : 3) * n * F + F * F + F; }
-    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values, bool reverse)
-        : dates(n), factors(F), offsets(sizes), stepped(sizes + n), fractions(values), exponents(values + n),
-          phis(values + n + n * F), bases(values + n + 2 * n * F), factor(values + n + 3 * n * F),
-          b(values + n + 3 * n * F + F * F), psis(reverse ? values + n + 3 * n * F + F * F + F : nullptr)
+    static size_t pairs(size_t F) { return F * (F + 1) / 2; }
+    static size_t size_count(size_t n) { return 2 * (n + 1); }
+    static size_t value_count(size_t n, size_t F, bool reverse)
     {
+        return (n + 1) * (1 + 2 * F) + n * F + F * F + F + 2 * pairs(F) + (reverse ? (n + 1) * F + pairs(F) : 0);
+    }
+    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values, bool reverse)
+        : dates(n), factors(F), offsets(sizes), stepped(sizes + n + 1)
+    {
+        double* next = values;
+        auto    take = [&next](size_t count) { return std::exchange(next, next + count); };
+        fractions      = take(n + 1);
+        exponents      = take((n + 1) * F);
+        phis           = take((n + 1) * F);
+        bases          = take(n * F);
+        factor         = take(F * F);
+        b              = take(F);
+        pair_exponents = take(pairs(F));
+        pair_phis      = take(pairs(F));
+        if (reverse)
+        {
+            psis      = take((n + 1) * F);
+            pair_psis = take(pairs(F));
+        }
     }
 };
 

@@ -248,7 +248,7 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     std::vector<double>       adjoints(s.array_size(), 0.0);
     matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
     hjm_decomposition_record  record;
-    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 148,
+    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 171,
                                     "the decomposition record was written by another model"};
     s.model->decompose(loadings, between, maturities, true, record);
     EXPECT_EQ(record.number_of_dates(), maturities.size());
@@ -258,6 +258,27 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     testing::expect_error_at([&] { s.model->decompose_aad(seed, record, adjoints.data()); }, stale);
     s.model->decompose(loadings, between, maturities, true, record);
     testing::expect_error_at([&] { s.model->decompose_aad(matrix<double>(2, 2, 1.0), record, adjoints.data()); },
-                             {"decompose_aad", stale.file, 19, "the adjoint has 2 rows for 3 dates"});
+                             {"decompose_aad", stale.file, 20, "the adjoint has 2 rows for 3 dates"});
+}
+
+// A record reused for another decomposition holds nothing of the last one: from the start (b = 0) after one
+// from a date, its loadings and gradient are those of a fresh decomposition.
+TEST(model_markovian_hjm_aad_conventions, a_reused_decomposition_record_keeps_nothing_of_the_last_one)
+{
+    hjm_setup                s(two_factors);
+    matrix<double>           recorded(maturities.size(), 2), fresh(maturities.size(), 2), seed(maturities.size(), 2);
+    hjm_decomposition_record record;
+    for (size_t i = 0; i < seed.size(); ++i)
+        seed.data()[i] = 1.0 - 0.3 * static_cast<double>(i);
+    s.model->decompose(recorded, between, maturities, true, record);
+    s.model->decompose(recorded, between, maturities, false, record);
+    s.model->decompose(fresh, between, maturities, false);
+    for (size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_EQ(recorded.data()[i], fresh.data()[i]) << i;
+    std::vector<double> from_record(s.array_size(), 0.0), recomputed(s.array_size(), 0.0);
+    s.model->decompose_aad(seed, record, from_record.data());
+    s.model->decompose_aad(seed, between, maturities, recomputed.data(), false);
+    for (size_t i = 0; i < recomputed.size(); ++i)
+        EXPECT_EQ(from_record[i], recomputed[i]) << i;
 }
 }  // namespace quvira
