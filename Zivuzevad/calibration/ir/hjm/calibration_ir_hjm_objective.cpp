@@ -58,6 +58,7 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
     size_t const m = model_volatilities.size();
     if (settings.regularization_flag())
         tikhonov_regularization_aad(parameter, m, settings.regularization_factor(), x, db, vb, J);
+    map_from_R_derivative const transform(x, parameter, db, vb, flag);
     smp_tools_impl::For(0, static_cast<int>(m), [&](int begin, int end) {
         vector<double> adjoints(adjoint_size);
         for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
@@ -73,7 +74,7 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
                                                    adjoints.data());
             model.fill_aad(adjoints.data());
             model.finalize_aad(adjoints.data());
-            map_from_R_aad(adjoints, x, parameter, db, vb, flag, row);
+            transform.apply(adjoints, row);
             parameter.finalize_aad(adjoints.data());
         }
     });

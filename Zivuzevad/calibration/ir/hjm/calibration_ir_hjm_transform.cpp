@@ -6,6 +6,7 @@
 #include "Core/check.h"
 #include "Math/cholesky_decomposition.h"
 #include "Vectorization/matrix.h"
+#include "Zivuzevad/calibration/ir/hjm/work_array.h"
 #include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -153,26 +154,50 @@ void tikhonov_regularization(vector<double>& residuals, parameter_markovian_hjm 
         details::check_fail("tikhonov_regularization", file, __LINE__, "out of range");
 }
 
-void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, parameter_markovian_hjm const& p,
-                    std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
-                    bool calibrate_correlation, vector<double>& gradient)
+map_from_R_derivative::map_from_R_derivative(vector<double> const& x, parameter_markovian_hjm const& p,
+                                             std::vector<double> const& decay_bounds,
+                                             std::vector<double> const& volatility_bounds, bool calibrate_correlation)
+    : n_(p.number_of_factors()), decays_(p.decays().size()), blocks_(decays_ + p.volatilities().size()),
+      u_(blocks_ + (calibrate_correlation ? strict_lower(n_) : 0)), unknowns_(x.size()),
+      correlation_(calibrate_correlation), slopes_(std::min(u_, unknowns_))
 {
-    size_t const n      = p.number_of_factors();
-    size_t const D      = p.decays().size();
-    size_t const blocks = D + p.volatilities().size();
-    size_t const u      = blocks + (calibrate_correlation ? strict_lower(n) : 0);
-    if (u != x.size() || gradient.size() != u || adjoints.size() < u)
-        details::check_fail("map_from_R_aad", file, __LINE__, "out of range!");
-    size_t k = u;
-    if (calibrate_correlation)
+    if (u_ != unknowns_)
+        return;  // apply refuses
+    bounds const decay(decay_bounds), volatility(volatility_bounds);
+    for (size_t k = 0; k < blocks_; ++k)
+        slopes_[k] = from_x_derivative(x[k], k < decays_ ? decay : volatility);
+    if (!correlation_)
+        return;
+    L_ = p.correlation();
+    cholesky_decomposition(L_.data(), n_, cholesky_decomposition_type::L);
+    // Row i's unknowns in reverse, as map_from_R_aad has always summed them.
+    scales_.assign(n_, 0.0);
+    size_t k = u_;
+    for (size_t i = n_; i-- > 1;)
     {
-        matrix<double> L;
-        L = p.correlation();
-        cholesky_decomposition(L.data(), n, cholesky_decomposition_type::L);
-        matrix<double>      A(n, n, 0.0);
-        std::vector<double> s(n, 0.0);
+        double s = 0.0;
+        for (size_t j = i; j-- > 0;)
+        {
+            double const t = std::tanh(0.1 * x[--k]);
+            slopes_[k]     = 1.0 - t * t;
+            s += t * t;
+        }
+        scales_[i] = s;
+    }
+}
+
+void map_from_R_derivative::apply(vector<double> const& adjoints, vector<double>& gradient) const
+{
+    if (u_ != unknowns_ || gradient.size() != u_ || adjoints.size() < u_)
+        details::check_fail("map_from_R_aad", file, __LINE__, "out of range!");
+    size_t k = u_;
+    if (correlation_)
+    {
+        hjm_kernels::work storage(n_ * n_);
+        matrix<double>    A = storage.matrix_view(0, n_, n_);
+        matrix<double> const& L = L_;
         // C(i,j) = sum_m L(i,m) L(j,m): its adjoint reaches both rows.
-        for (size_t i = n; i-- > 1;)
+        for (size_t i = n_; i-- > 1;)
             for (size_t j = i; j-- > 0;)
             {
                 double const g = adjoints[--k];
@@ -181,49 +206,47 @@ void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, par
                     A(i, m) += g * L(j, m);
                     A(j, m) += g * L(i, m);
                 }
-                double const t = std::tanh(0.1 * x[k]);
-                s[i] += t * t;
             }
-        k = u;
-        for (size_t i = n; i-- > 1;)
+        k = u_;
+        for (size_t i = n_; i-- > 1;)
         {
-            double sbar;
-            if (s[i] >= 1.0)
+            double const s    = scales_[i];
+            double       sbar = 0.0, c = 1.0;
+            if (s >= 1.0)
             {
-                double const c = std::sqrt(clamped_length / s[i]);
-                A(i, i)        = 0.0;
-                double q       = 0.0;
+                // The row was scaled back to the clamped length: L(i, .) read here is the scaled one over c.
+                c        = std::sqrt(clamped_length / s);
+                A(i, i)  = 0.0;
+                double q = 0.0;
                 for (size_t m = 0; m < i; ++m)
                     q -= A(i, m) * L(i, m);
                 for (size_t m = 0; m <= i; ++m)
-                {
                     A(i, m) *= c;
-                    L(i, m) /= c;
-                }
-                sbar = (0.5 / s[i]) * q;
+                sbar = (0.5 / s) * q;
             }
             else
                 sbar = -0.5 * A(i, i) / L(i, i);
             for (size_t j = i; j-- > 0;)
             {
-                A(i, j) += 2.0 * sbar * L(i, j);
+                double const l = s >= 1.0 ? L(i, j) / c : L(i, j);
+                A(i, j) += 2.0 * sbar * l;
                 --k;
-                double const t = std::tanh(0.1 * x[k]);
-                gradient[k]    = A(i, j) * 0.1 * (1.0 - t * t);
+                gradient[k] = A(i, j) * 0.1 * slopes_[k];
             }
         }
-    }
-    bounds const decay(decay_bounds), volatility(volatility_bounds);
-    while (k > D)
-    {
-        --k;
-        gradient[k] = adjoints[k] * from_x_derivative(x[k], volatility);
     }
     while (k > 0)
     {
         --k;
-        gradient[k] = adjoints[k] * from_x_derivative(x[k], decay);
+        gradient[k] = adjoints[k] * slopes_[k];
     }
+}
+
+void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, parameter_markovian_hjm const& p,
+                    std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                    bool calibrate_correlation, vector<double>& gradient)
+{
+    map_from_R_derivative(x, p, decay_bounds, volatility_bounds, calibrate_correlation).apply(adjoints, gradient);
 }
 
 void tikhonov_regularization_aad(parameter_markovian_hjm const& p, size_t first, double factor, vector<double> const& x,

@@ -59,6 +59,25 @@ void tikhonov_regularization(vector<double>& residuals, parameter_markovian_hjm 
 void map_from_R_aad(vector<double> const& adjoints, vector<double> const& x, parameter_markovian_hjm const& p,
                     std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
                     bool calibrate_correlation, vector<double>& gradient);
+// map_from_R_aad for many adjoint arrays at one x (the rows of a Jacobian): each unknown's slope and the
+// correlation's Cholesky factor worked out once. p must hold map_from_R(x) while it is used.
+class map_from_R_derivative
+{
+public:
+    map_from_R_derivative(vector<double> const& x, parameter_markovian_hjm const& p,
+                          std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,
+                          bool calibrate_correlation);
+    // As map_from_R_aad (the same checks and message).
+    void apply(vector<double> const& adjoints, vector<double>& gradient) const;
+
+private:
+    size_t              n_, decays_, blocks_, u_, unknowns_;
+    bool                correlation_;
+    std::vector<double> slopes_;  // dv/dx of decays and volatilities; 1 - tanh^2 of correlation unknowns
+    matrix<double>      L_;       // the correlation's Cholesky factor
+    std::vector<double> scales_;  // per factor row, its squared length before any clamping
+};
+
 // The Tikhonov rows of the Jacobian from row `first` on: two entries each; they must fill its rows exactly.
 void tikhonov_regularization_aad(parameter_markovian_hjm const& p, size_t first, double factor, vector<double> const& x,
                                  std::vector<double> const& decay_bounds, std::vector<double> const& volatility_bounds,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_transform.h"
@@ -66,9 +67,13 @@ TEST(calibration_ir_hjm_transform, round_trips_midpoints_and_shapes)
 
         char const* const file = "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm";
         vector<double>    longer(u + 1);
-        expect_error_at([&] { map_to_R(longer, *p, decay_bounds, vol_bounds, flag); }, {"map_to_R", file, 72, "out of range!"});
+        expect_error_at([&] { map_to_R(longer, *p, decay_bounds, vol_bounds, flag); }, {"map_to_R", file, 73, "out of range!"});
         expect_error_at([&] { map_from_R(longer, *q, decay_bounds, vol_bounds, flag); },
-                        {"map_from_R", file, 95, "out of range!"});
+                        {"map_from_R", file, 96, "out of range!"});
+        vector<double> adjoints(u), gradient(u), shorter(u - 1);
+        for (auto const& [unknowns, out] : {std::pair{&longer, &gradient}, std::pair{&x, &shorter}})
+            expect_error_at([&] { map_from_R_aad(adjoints, *unknowns, *q, decay_bounds, vol_bounds, flag, *out); },
+                            {"map_from_R_aad", file, 192, "out of range!"});
     }
 }
 
@@ -108,7 +113,7 @@ TEST(calibration_ir_hjm_transform, sizes_and_tikhonov_rows)
         EXPECT_NEAR(residuals[k], expected[k], 1e-15) << k;
     vector<double> shorter(2 + 8);
     expect_error_at([&] { tikhonov_regularization(shorter, *p, 2, 10.0); },
-                    {"tikhonov_regularization", "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm", 153, "out of range"});
+                    {"tikhonov_regularization", "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm", 154, "out of range"});
 }
 }  // namespace
 }  // namespace quvira
