@@ -59,18 +59,19 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     map_to_R(x, *P, settings.decay_bounds(), settings.volatility_bounds(), settings.calibrate_correlation_flag());
     size_t const adjoint_size = assign_adjoint_offsets(*P, model);
 
+    // Records only serve the analytic Jacobian: the differenced one prices without them.
+    bool const                       analytic = settings.jacobian_with_aad_flag();
     std::vector<double>              evaluated;
-    std::vector<hjm_swaption_record> records(m);
+    std::vector<hjm_swaption_record> records(analytic ? m : 0);
     hjm_calibration::objective const fit{swaptions_, strikes,      market,       settings,
                                          *P,         model,        roots,        model_volatilities,
-                                         &evaluated, adjoint_size, &records};
+                                         &evaluated, adjoint_size, analytic ? &records : nullptr};
     auto const residuals = [&fit](vector<double> const& trial, vector<double>& out) { fit.residuals(trial, out); };
     auto const jacobian  = [&fit](vector<double> const& trial, matrix<double>& J) { fit.jacobian(trial, J); };
 
     lm_parameters parameters(m + r, u, static_cast<size_t>(settings.max_iterations()));
     parameters.apply_calibration_preset(settings.tolerance());
-    levenberg_marquardt const solver = settings.jacobian_with_aad_flag()
-                                           ? levenberg_marquardt(parameters, residuals, jacobian)
+    levenberg_marquardt const solver = analytic ? levenberg_marquardt(parameters, residuals, jacobian)
                                            : levenberg_marquardt(parameters, residuals);
     optimization_algorithm_output const output = solver(x);
     if (settings.debug())
