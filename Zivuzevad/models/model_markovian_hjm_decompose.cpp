@@ -28,8 +28,8 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     check_rows("decompose", "the output has ", out.rows(), dates.size());
     size_t const          n = dates.size(), F = number_of_factors();
     hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n), uninitialized);
-    hjm::scratch               values(decomposition_pieces::value_count(n, F, false), uninitialized);
-    decompose(out, t, dates, from_date, decomposition_pieces(n, F, sizes.data(), values.data(), false));
+    hjm::scratch               values(decomposition_pieces::value_count(n, F), uninitialized);
+    decompose(out, t, dates, from_date, decomposition_pieces(n, F, sizes.data(), values.data()));
 }
 
 void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std::vector<datetime> const& dates,
@@ -42,9 +42,9 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     record.from_date_ = from_date;
     record.dates_     = n;
     record.offsets_.resize(decomposition_pieces::size_count(n));
-    record.values_.resize(decomposition_pieces::value_count(n, F, true));
+    record.values_.resize(decomposition_pieces::value_count(n, F));
     decompose(out, t, dates, from_date,
-              decomposition_pieces(n, F, record.offsets_.data(), record.values_.data(), true));
+              decomposition_pieces(n, F, record.offsets_.data(), record.values_.data()));
 }
 
 // Row j = (I(T_j) - b)' L, L computed once; the exponentials of the dates and of t in one vector call.
@@ -91,11 +91,6 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
         {
             std::fill_n(p.pair_exponents, pairs, 0.0);
             std::fill_n(p.pair_phis, pairs, 1.0);
-        }
-        if (p.psis)
-        {
-            hjm::psi(p.exponents, p.phis, p.psis, (n + 1) * F);
-            hjm::psi(p.pair_exponents, p.pair_phis, p.pair_psis, pairs);
         }
     }
 
@@ -156,9 +151,9 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, datetime 
     if (hjm::negligible(adjoint.data(), n * F))
         return;
     hjm::basic_scratch<size_t> sizes(decomposition_pieces::size_count(n), uninitialized);
-    size_t const               pieces = decomposition_pieces::value_count(n, F, true);
+    size_t const               pieces = decomposition_pieces::value_count(n, F);
     hjm::scratch               values(pieces + n * F, uninitialized);
-    decomposition_pieces const p(n, F, sizes.data(), values.data(), true);
+    decomposition_pieces const p(n, F, sizes.data(), values.data());
     matrix<double>             loadings(values.data(pieces), n, F);
     decompose(loadings, t, dates, from_date, p);
     decompose_aad(adjoint, from_date, p, adjoints);
@@ -180,7 +175,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
         return;
     // The pieces are only read.
     auto&                           stored = const_cast<hjm_decomposition_record&>(record);
-    decomposition_pieces const p(n, F, stored.offsets_.data(), stored.values_.data(), true);
+    decomposition_pieces const p(n, F, stored.offsets_.data(), stored.values_.data());
     decompose_aad(adjoint, record.from_date_, p, adjoints);
 }
 
@@ -192,10 +187,19 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                                         double* adjoints) const
 {
     size_t const  n = p.dates, F = p.factors, rows = parameter_->decays().rows();
-    // Accumulated pieces zeroed; the per-date terms are written before they are read.
-    size_t const  accumulated = F * F + F + rows * F + rows + n * F + n;
-    hjm::scratch  s(accumulated + 2 * F * F + F + 3 * n, uninitialized);
+    // Accumulated pieces zeroed; the per-date terms and the derivatives psi are written before they are read.
+    size_t const  accumulated = F * F + F + rows * F + rows + n * F + n, pairs = decomposition_pieces::pairs(F);
+    hjm::scratch  s(accumulated + 2 * F * F + F + 3 * n + (n + 1) * F + pairs, uninitialized);
     std::fill_n(s.data(), accumulated + 2 * F * F + F, 0.0);
+    int const  type   = model_type();
+    bool const speeds = type == MEAN_REVERSION_SPEED;
+    double*    psis      = s.data(accumulated + 2 * F * F + F + 3 * n);
+    double*    pair_psis = psis + (n + 1) * F;
+    if (speeds)
+    {
+        hjm::psi(p.exponents, p.phis, psis, (n + 1) * F);
+        hjm::psi(p.pair_exponents, p.pair_phis, pair_psis, pairs);
+    }
     double*       g         = s.data();
     double*       b_adjoint = s.data(F * F);
     double*       speed     = s.data(F * F + F);  // per parameter row
@@ -231,8 +235,6 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     // I(T_j) = I_k + D_k tau phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k, in vector
     // loops (a date on its model date has tau = 0 and adds nothing but its I_k term); then summed over the
     // run of dates on one model date, times D_k.
-    int const  type            = model_type();
-    bool const speeds          = type == MEAN_REVERSION_SPEED;
     double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
     double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
     double*    terms           = s.data(accumulated + 2 * F * F + F);
@@ -248,7 +250,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
             {
                 double const a = terms[j] * p.fractions[j];
                 log_decay_terms[j] = a * p.phis[j * F + f];
-                speed_terms[j]     = -(a * p.fractions[j]) * p.psis[j * F + f];
+                speed_terms[j]     = -(a * p.fractions[j]) * psis[j * F + f];
             }
         else
             for (size_t j = 0; j < n; ++j)
@@ -287,7 +289,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     bool const   stepped_t = p.stepped[n] != 0;
     if (from_date && !hjm::negligible(b_adjoint, F))
     {
-        integral_interval_aad(b_adjoint, kt, stepped_t, p.fractions[n], p.phis + n * F, p.psis + n * F, speed + rt * F,
+        integral_interval_aad(b_adjoint, kt, stepped_t, p.fractions[n], p.phis + n * F, psis + n * F, speed + rt * F,
                               adjoints);
         touched[rt] = 1.0;
     }
@@ -297,7 +299,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
         parameter_rows_aad const rows_t{speed + rt * F, covariance_adjoint + F * F, covariance_adjoint + F * F + F};
         touched[rt] = 1.0;
         if (!hjm::negligible(covariance_adjoint, F * F) &&
-            covariance_interval_aad(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis, p.pair_psis,
+            covariance_interval_aad(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis, pair_psis,
                                     rows_t, adjoints))
         {
             parameter_->correlation_aad(matrix<double>(rows_t.correlation, F, F), adjoints);

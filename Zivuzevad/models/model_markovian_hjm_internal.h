@@ -119,7 +119,7 @@ struct model_markovian_hjm::parameter_rows_aad
 
 // What decompose computes that its reverse pass reads again, on a record's storage or a call's scratch. Row n
 // of the per-date pieces is the decomposition date t itself (b = I(t) and the covariance at t step from its
-// model date). The derivatives psi of the exponentials are evaluated only for a reverse pass (`reverse`).
+// model date). The reverse pass evaluates the derivatives psi of the exponentials itself, only when it runs.
 struct model_markovian_hjm::decomposition_pieces
 {
     size_t  dates          = 0;
@@ -134,16 +134,11 @@ struct model_markovian_hjm::decomposition_pieces
     double* b              = nullptr;  // F
     double* pair_exponents = nullptr;  // per factor pair (i, j <= i): the covariance increment's exponent at t
     double* pair_phis      = nullptr;
-    double* psis           = nullptr;  // per date and t, per factor (reverse only)
-    double* pair_psis      = nullptr;  // per factor pair (reverse only)
 
     static size_t pairs(size_t F) { return F * (F + 1) / 2; }
     static size_t size_count(size_t n) { return 2 * (n + 1); }
-    static size_t value_count(size_t n, size_t F, bool reverse)
-    {
-        return (n + 1) * (1 + 2 * F) + n * F + F * F + F + 2 * pairs(F) + (reverse ? (n + 1) * F + pairs(F) : 0);
-    }
-    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values, bool reverse)
+    static size_t value_count(size_t n, size_t F) { return (n + 1) * (1 + 2 * F) + n * F + F * F + F + 2 * pairs(F); }
+    decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values)
         : dates(n), factors(F), offsets(sizes), stepped(sizes + n + 1)
     {
         double* next = values;
@@ -156,11 +151,6 @@ struct model_markovian_hjm::decomposition_pieces
         b              = take(F);
         pair_exponents = take(pairs(F));
         pair_phis      = take(pairs(F));
-        if (reverse)
-        {
-            psis      = take((n + 1) * F);
-            pair_psis = take(pairs(F));
-        }
     }
 };
 
