@@ -26,7 +26,7 @@ class swap_in_state;
 // has one period. Priced in the space of the model's independent Gaussian factors at expiry: a caplet by
 // Black's formula on the volatility of its payment bond, a swaption by the half space beyond the exercise
 // boundary (exact with one factor). Immutable and const throughout: targets may be priced concurrently on one
-// model, each with its own state and gradient vectors.
+// model, each with its own state and gradient vectors (and record).
 class ZIVUZEVAD_EXPORT calibration_ir_hjm_swaption
 {
 public:
