@@ -37,6 +37,22 @@ constexpr auto psi_coefficients = [] {
     return c;
 }();
 
+// psi's series sum over n of (n + 1) x^n / (n + 2)! by Estrin's scheme (pairs, then pairs of pairs): a chain of
+// five products instead of Horner's eleven, one form for scalars and vector lanes so that both give the same
+// bits.
+// By reference: a vector of lanes wider than the build's baseline has no register convention.
+template <typename T>
+void psi_series(T const& x, T& sum)
+{
+    auto const& c  = psi_coefficients;
+    T const     x2 = x * x, x4 = x2 * x2;
+    T const     p0 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    T const     p1 = (c[4] + c[5] * x) + x2 * (c[6] + c[7] * x);
+    T const     p2 = (c[8] + c[9] * x) + x2 * (c[10] + c[11] * x);
+    sum            = p0 + x4 * (p1 + x4 * p2);
+}
+static_assert(psi_series_terms == 12, "psi_series takes twelve terms");
+
 // exp[0, y_1, ..., y_m] for 0 <= y_i below the series spread: the sum over k of h_k(y) / (m + k)!, h_k being
 // the complete homogeneous polynomial of degree k; every term is non-negative.
 double clustered(double const* y, size_t m)
@@ -84,10 +100,8 @@ double psi(double x, double phi_of_x) noexcept
         return 0.5;
     if (magnitude >= psi_series_bound)
         return (1.0 + (x - 1.0) * phi_of_x) / x;
-    // psi(x) = sum over n of (n + 1) x^n / (n + 2)!, by Horner from the last term.
     double sum = 0.0;
-    for (int n = psi_series_terms - 1; n >= 0; --n)
-        sum = sum * x + psi_coefficients[n];
+    psi_series(x, sum);
     return sum;
 }
 
@@ -96,9 +110,8 @@ double psi(double x) noexcept
     return psi(x, std::fabs(x) < psi_series_bound ? 0.0 : phi(x));
 }
 
-// Vectors of eight lanes, up to eight of them at a time so that the series' chains of products run side by
-// side; both forms are evaluated and one kept per lane. Built for the widest vector unit the machine has (no
-// contraction, so every build gives the same bits).
+// Vectors of eight lanes, up to eight of them at a time; both forms are evaluated and one kept per lane. Built
+// for the widest vector unit the machine has (no contraction, so every build gives the same bits).
 __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double const* x, double const* phi_of_x,
                                                                       double* out, size_t n) noexcept
 {
@@ -127,12 +140,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double con
             }
         }
         for (size_t i = 0; i < count; ++i)
-            sum[i] = v[i] * 0.0 + psi_coefficients[psi_series_terms - 1];
-        for (int k = psi_series_terms - 2; k >= 0; --k)
-            for (size_t i = 0; i < count; ++i)
-                sum[i] = sum[i] * v[i] + psi_coefficients[k];
-        for (size_t i = 0; i < count; ++i)
         {
+            psi_series(v[i], sum[i]);
             lanes const quotient  = (1.0 + (v[i] - 1.0) * p[i]) / v[i];
             lanes const magnitude = v[i] < 0.0 ? -v[i] : v[i];
             sum[i] = magnitude < small_argument ? 0.5 + v[i] * 0.0 : magnitude >= psi_series_bound ? quotient : sum[i];

@@ -83,15 +83,9 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
             for (size_t f = 0; f < F; ++f)
                 p.exponents[j * F + f] = -p.fractions[j] * lambda[f];
         }
-        hjm::phi(p.exponents, p.phis, (n + 1) * F);
-        // Not stepped, t adds no increment: exponents 0 (phi 1) keep a reused record's pieces defined.
-        if (p.stepped[n])
-            hjm::pair_exponents(p.fractions[n], decays_row(p.offsets[n]), F, p.pair_exponents, p.pair_phis);
-        else
-        {
-            std::fill_n(p.pair_exponents, pairs, 0.0);
-            std::fill_n(p.pair_phis, pairs, 1.0);
-        }
+        // Not stepped, t's fraction is 0 and so are the pairs' exponents.
+        hjm::pair_exponents(p.fractions[n], decays_row(p.offsets[n]), F, p.pair_exponents);
+        hjm::phi(p.exponents, p.phis, (n + 1) * F + pairs);
     }
 
     // b = I(t) and L, as integral_decay_step and states_variable_cholesky give them at t.
@@ -196,10 +190,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     double*    psis      = s.data(accumulated + 2 * F * F + F + 3 * n);
     double*    pair_psis = psis + (n + 1) * F;
     if (speeds)
-    {
-        hjm::psi(p.exponents, p.phis, psis, (n + 1) * F);
-        hjm::psi(p.pair_exponents, p.pair_phis, pair_psis, pairs);
-    }
+        hjm::psi(p.exponents, p.phis, psis, (n + 1) * F + pairs);
     double*       g         = s.data();
     double*       b_adjoint = s.data(F * F);
     double*       speed     = s.data(F * F + F);  // per parameter row

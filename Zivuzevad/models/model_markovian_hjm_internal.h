@@ -63,11 +63,16 @@ inline void check_model_date_index(size_t k, size_t model_dates, char const* fun
 
 // Over the lower triangle's pairs (i, j <= i) in row order: x[p] = tau (lambda_i + lambda_j), the exponent
 // of the covariance increment, and phi[p] = phi(x[p]) in one vector call.
-inline void pair_exponents(double tau, double const* lambda, size_t F, double* x, double* phi)
+inline void pair_exponents(double tau, double const* lambda, size_t F, double* x)
 {
     for (size_t i = 0, p = 0; i < F; ++i)
         for (size_t j = 0; j <= i; ++j, ++p)
             x[p] = tau * (lambda[i] + lambda[j]);
+}
+
+inline void pair_exponents(double tau, double const* lambda, size_t F, double* x, double* phi)
+{
+    pair_exponents(tau, lambda, F, x);
     hjm::phi(x, phi, F * (F + 1) / 2);
 }
 
@@ -137,20 +142,21 @@ struct model_markovian_hjm::decomposition_pieces
 
     static size_t pairs(size_t F) { return F * (F + 1) / 2; }
     static size_t size_count(size_t n) { return 2 * (n + 1); }
-    static size_t value_count(size_t n, size_t F) { return (n + 1) * (1 + 2 * F) + n * F + F * F + F + 2 * pairs(F); }
+    static size_t value_count(size_t n, size_t F) { return (n + 1) * (1 + 2 * F) + 2 * pairs(F) + n * F + F * F + F; }
     decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values)
         : dates(n), factors(F), offsets(sizes), stepped(sizes + n + 1)
     {
         double* next = values;
         auto    take = [&next](size_t count) { return std::exchange(next, next + count); };
+        // The pairs' exponentials follow the dates', so that one vector call serves both.
         fractions      = take(n + 1);
-        exponents      = take((n + 1) * F);
-        phis           = take((n + 1) * F);
+        exponents      = take((n + 1) * F + pairs(F));
+        phis           = take((n + 1) * F + pairs(F));
         bases          = take(n * F);
         factor         = take(F * F);
         b              = take(F);
-        pair_exponents = take(pairs(F));
-        pair_phis      = take(pairs(F));
+        pair_exponents = exponents + (n + 1) * F;
+        pair_phis      = phis + (n + 1) * F;
     }
 };
 

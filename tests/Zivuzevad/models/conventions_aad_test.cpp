@@ -248,7 +248,7 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     std::vector<double>       adjoints(s.array_size(), 0.0);
     matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
     hjm_decomposition_record  record;
-    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 166,
+    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 160,
                                     "the decomposition record was written by another model"};
     s.model->decompose(loadings, between, maturities, true, record);
     EXPECT_EQ(record.number_of_dates(), maturities.size());
