@@ -40,8 +40,8 @@ inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bo
 }
 
 // The increment of (t_k, t_k + tau] from its folded adjoint `a` (lower triangle): the parameters' adjoints
-// into `rows`, the adjoint of log D_k into the decay block. phi and psi: of the pairs' exponents
-// them and psi of them (read for speeds only).
+// into `rows`, the adjoint of log D_k into the decay block. phi and psi: of the pairs' exponents (read for
+// speeds only).
 inline void model_markovian_hjm::covariance_increment_aad(double const* a, size_t k, double tau, double const* phi,
                                                    double const* psi, parameter_rows_aad const& rows,
                                                    double* adjoints) const
