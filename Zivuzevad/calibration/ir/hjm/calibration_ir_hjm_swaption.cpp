@@ -29,12 +29,14 @@ calibration_ir_hjm_swaption::calibration_ir_hjm_swaption(std::shared_ptr<discoun
     : swaption_(std::make_shared<interest_rate_swap>(curve, start, end, frequency, day_count))
 {
     check_swap();
+    keep_dcfs();
 }
 
 calibration_ir_hjm_swaption::calibration_ir_hjm_swaption(std::shared_ptr<interest_rate_swap const> const& swap)
     : swaption_(swap)
 {
     check_swap();
+    keep_dcfs();
 }
 
 // The caplet price reads the payment bond's loadings from row 1 of the decomposition: its swap must run from
@@ -51,6 +53,16 @@ void calibration_ir_hjm_swaption::check_swap() const
         details::check_fail("calibration_ir_hjm_swaption", file, __LINE__,
                             make_check_message("a caplet's swap must have exactly the dates [expiry, end], got ",
                                                dates.size(), " dates"));
+}
+
+// The legs' fractions of every flow, read by every price and gradient: kept here rather than asked of the legs
+// (a checked call into them) each time.
+void calibration_ir_hjm_swaption::keep_dcfs()
+{
+    for (size_t i = 0, n = swaption_->fixed_pay_index().size(); i < n; ++i)
+        fixed_dcfs_.push_back(swaption_->fixed_leg_instrument()->dcf(i));
+    for (size_t i = 0, n = swaption_->float_pay_index().size(); i < n; ++i)
+        float_dcfs_.push_back(swaption_->float_leg_instrument()->dcf(i));
 }
 
 void calibration_ir_hjm_swaption::check_state(char const* function, model_markovian_hjm const& model,
@@ -76,8 +88,8 @@ double calibration_ir_hjm_swaption::caplet_value(double strike, matrix<double> c
     auto const&  P0      = swaption_->dfs();
     size_t const q       = swaption_->fixed_pay_index()[0];
     size_t const s       = swaption_->float_start_index()[0];
-    double const tau_fix = swaption_->fixed_leg_instrument()->dcf(0);
-    double const tau_flt = swaption_->float_leg_instrument()->dcf(0);
+    double const tau_fix = fixed_dcfs_[0];
+    double const tau_flt = float_dcfs_[0];
     double       v       = 0.0;
     for (size_t k = 0, f = D.columns(); k < f; ++k)
         v += D(1, k) * D(1, k);

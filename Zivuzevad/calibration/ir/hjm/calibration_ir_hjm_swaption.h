@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "Instrument/interest_rate_swap.h"
 #include "Market/discount_curve.h"
@@ -112,6 +113,7 @@ private:
     double volatility_of_price(double price, double strike) const;
 
     void           check_swap() const;
+    void           keep_dcfs();
     void           check_record(char const* function, hjm_swaption_record const& record, double strike) const;
     void           check_state(char const* function, model_markovian_hjm const& model, vector<double> const& x,
                                vector<double> const* g) const;
@@ -119,5 +121,6 @@ private:
     void           initial_root(vector<double>& x, double strike, matrix<double> const& D) const;
 
     std::shared_ptr<interest_rate_swap const> swaption_;
+    std::vector<double>                       fixed_dcfs_, float_dcfs_;
 };
 }  // namespace quvira

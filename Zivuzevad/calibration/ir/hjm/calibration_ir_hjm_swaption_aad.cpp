@@ -46,8 +46,8 @@ void calibration_ir_hjm_swaption::caplet_value_aad(double Y, double strike, matr
     auto const&  P0      = swaption_->dfs();
     size_t const q       = swaption_->fixed_pay_index()[0];
     size_t const s       = swaption_->float_start_index()[0];
-    double const tau_fix = swaption_->fixed_leg_instrument()->dcf(0);
-    double const tau_flt = swaption_->float_leg_instrument()->dcf(0);
+    double const tau_fix = fixed_dcfs_[0];
+    double const tau_flt = float_dcfs_[0];
     double const T       = swaption_->expiry_double();
     double       r       = 0.0;
     for (size_t k = 0, f = D.columns(); k < f; ++k)
@@ -109,7 +109,7 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
     for (size_t i = float_pay.size(); i-- > 0;)
     {
         size_t const s = float_start[i], t = float_end[i], p = float_pay[i];
-        double const tau = swaption_->float_leg_instrument()->dcf(i);
+        double const tau = float_dcfs_[i];
         if (p == t)
         {
             add_along(Dbar, s, -(tau * Y) * P0[s] * density[s], e);
@@ -141,7 +141,7 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
     for (size_t j = fixed_pay.size(); j-- > 0;)
     {
         size_t const q = fixed_pay[j];
-        add_along(Dbar, q, (Y * strike) * swaption_->fixed_leg_instrument()->dcf(j) * P0[q] * density[q], e);
+        add_along(Dbar, q, (Y * strike) * fixed_dcfs_[j] * P0[q] * density[q], e);
     }
 }
 

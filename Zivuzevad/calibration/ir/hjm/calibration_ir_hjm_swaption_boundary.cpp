@@ -89,13 +89,13 @@ double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<do
 
     double fixed = 0.0;
     for (size_t i = 0; i < fixed_pay.size(); ++i)
-        fixed += swaption_->fixed_leg_instrument()->dcf(i) * P0[fixed_pay[i]] * cdf[fixed_pay[i]];
+        fixed += fixed_dcfs_[i] * P0[fixed_pay[i]] * cdf[fixed_pay[i]];
     double price = fixed * -strike;
 
     for (size_t i = 0; i < float_pay.size(); ++i)
     {
         size_t const s = float_start[i], t = float_end[i], p = float_pay[i];
-        double const tau = swaption_->float_leg_instrument()->dcf(i);
+        double const tau = float_dcfs_[i];
         if (p == t)
         {
             price += tau * (P0[s] * cdf[s] - P0[p] * cdf[p]);
