@@ -51,48 +51,71 @@ void model_markovian_hjm::fill_intervals()
 // at the end.
 void model_markovian_hjm::fill_aad(double* adjoints) const
 {
+    fill_aad(adjoints, 1, 0);
+}
+
+// The arrays with anything to carry go back together, interval by interval: each meets the arithmetic it would
+// meet alone, and their chains of slot updates run side by side.
+void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride) const
+{
     size_t const F = number_of_factors();
     // Checked once for all: the steps would gather negligible slot adjoints into significant sums.
-    if (hjm::negligible(get_state_parameters_aad(0, 0, adjoints), state_parameters_size()))
+    hjm::basic_scratch<double*> active(count, uninitialized);
+    size_t                      n = 0;
+    for (size_t c = 0; c < count; ++c)
+        if (!hjm::negligible(get_state_parameters_aad(0, 0, adjoints + c * stride), state_parameters_size()))
+            active.data()[n++] = adjoints + c * stride;
+    if (n == 0)
         return;
     if (!covariance_on_model_dates_)
-        simulation_covariance_aad(adjoints);
+        for (size_t a = 0; a < n; ++a)
+            simulation_covariance_aad(active.data()[a]);
 
-    size_t const D = model_dates_.size(), per = F + F * (F + 1) / 2, stride = 1 + 3 * per;
+    size_t const D = model_dates_.size(), per = F + F * (F + 1) / 2, width = 1 + 3 * per;
     size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
-    hjm::scratch s((speed_rows + volatility_rows) * F + 2 * F * F);
-    double*      speed_adjoints      = s.data();
-    double*      volatility_adjoints = s.data(speed_rows * F);
-    double*      correlation_adjoint = s.data((speed_rows + volatility_rows) * F);
-    double*      slice               = s.data((speed_rows + volatility_rows) * F + F * F);
+    size_t const gathered = (speed_rows + volatility_rows) * F + F * F;  // per array
+    hjm::scratch s(n * gathered + F * F);
+    double*      slice = s.data(n * gathered);
     for (size_t k = D; --k > 0;)
     {
-        size_t const  m         = k - 1;
-        bool const    stepped   = model_dates_[k] > model_dates_[m];
-        double const  tau       = intervals_[m * stride];
-        double const* phi       = intervals_.data() + m * stride + 1 + per;
-        double const* psi       = phi + per;
-        double*       speed_row = speed_adjoints + decays_row_index(m) * F;
-        if (covariance_on_model_dates_ &&
-            !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F))
-            covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
-                                 {speed_row, volatility_adjoints + volatilities_row_index(m) * F, correlation_adjoint},
-                                 slice, adjoints);
-        double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, adjoints);
-        if (!hjm::negligible(integral_row, F))
-            integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, adjoints);
-        double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, adjoints);
-        if (!hjm::negligible(decay_row, F))
-            decay_interval_aad(decay_row, m, stepped, tau, speed_row, adjoints);
+        size_t const  m           = k - 1;
+        bool const    stepped     = model_dates_[k] > model_dates_[m];
+        double const  tau         = intervals_[m * width];
+        double const* phi         = intervals_.data() + m * width + 1 + per;
+        double const* psi         = phi + per;
+        size_t const  speed_at    = decays_row_index(m) * F;
+        size_t const  volatile_at = (speed_rows + volatilities_row_index(m)) * F;
+        for (size_t a = 0; a < n; ++a)
+        {
+            double* const array     = active.data()[a];
+            double* const gather    = s.data(a * gathered);
+            double* const speed_row = gather + speed_at;
+            if (covariance_on_model_dates_ &&
+                !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, array), F * F))
+                covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
+                                     {speed_row, gather + volatile_at, gather + (speed_rows + volatility_rows) * F},
+                                     slice, array);
+            double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, array);
+            if (!hjm::negligible(integral_row, F))
+                integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, array);
+            double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, array);
+            if (!hjm::negligible(decay_row, F))
+                decay_interval_aad(decay_row, m, stepped, tau, speed_row, array);
+        }
     }
-    for (size_t r = 0; r < speed_rows; ++r)
-        parameter_->decays_aad(s.vector_view(r * F, F), r, adjoints);
-    for (size_t r = 0; r < volatility_rows; ++r)
-        parameter_->volatility_aad(s.vector_view((speed_rows + r) * F, F), r, adjoints);
-    parameter_->correlation_aad(s.matrix_view((speed_rows + volatility_rows) * F, F, F), adjoints);
-    if (model_type() == PIECEWISE_DECAY)
-        parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, adjoints), F),
-                                decays_index_[0], adjoints);
+    for (size_t a = 0; a < n; ++a)
+    {
+        double* const array  = active.data()[a];
+        size_t const  gather = a * gathered;
+        for (size_t r = 0; r < speed_rows; ++r)
+            parameter_->decays_aad(s.vector_view(gather + r * F, F), r, array);
+        for (size_t r = 0; r < volatility_rows; ++r)
+            parameter_->volatility_aad(s.vector_view(gather + (speed_rows + r) * F, F), r, array);
+        parameter_->correlation_aad(s.matrix_view(gather + (speed_rows + volatility_rows) * F, F, F), array);
+        if (model_type() == PIECEWISE_DECAY)
+            parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
+                                   decays_index_[0], array);
+    }
 }
 
 // Slice k's recorded adjoints back through the step that built it from slice k - 1 (as

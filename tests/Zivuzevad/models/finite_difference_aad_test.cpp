@@ -151,6 +151,24 @@ TEST_P(finite_differences, adjoints_match_central_differences)
     }
 }
 
+// fill_aad over many arrays at once (one per quantity and one with nothing to carry) gives each the bits that
+// fill_aad gives it alone.
+TEST_P(finite_differences, arrays_carried_back_together_match_each_alone)
+{
+    hjm_setup const s(GetParam());
+    auto const      qs = quantities();
+    size_t const    n  = s.array_size(), count = qs.size() + 1;
+    std::vector<double> together(count * n, 0.0);
+    for (size_t i = 0; i < qs.size(); ++i)
+        qs[i].adjoint(*s.model, weights(qs[i].value(*s.model).size()), together.data() + (i + 1) * n);
+    std::vector<double> alone = together;
+    for (size_t i = 0; i < count; ++i)
+        s.model->fill_aad(alone.data() + i * n);
+    s.model->fill_aad(together.data(), count, n);
+    for (size_t e = 0; e < together.size(); ++e)
+        ASSERT_EQ(together[e], alone[e]) << "array " << e / n << ", slot " << e % n;
+}
+
 // One decay of zero in most cases (with piecewise decays it leaves an mm column of zeros); simulation
 // lists that start on and after the valuation date and leave model dates between them, one with a model
 // date before the valuation date (the sv and mm rows then measure from it while row 0 stays zero);
