@@ -1,6 +1,7 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_objective.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Core/check.h"
 #include "Core/smp_tools.h"
@@ -59,20 +60,25 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
     if (settings.regularization_flag())
         tikhonov_regularization_aad(parameter, m, settings.regularization_factor(), x, db, vb, J);
     map_from_R_derivative const transform(x, parameter, db, vb, flag);
+    // A body's targets each take an adjoint array of the block; the tables carry them back in one pass.
     smp_tools_impl::For(0, static_cast<int>(m), [&](int begin, int end) {
-        vector<double> adjoints(adjoint_size);
-        for (auto i = static_cast<size_t>(begin); i < static_cast<size_t>(end); ++i)
+        auto const          first = static_cast<size_t>(begin), count = static_cast<size_t>(end - begin);
+        std::vector<double> block(count * adjoint_size, 0.0);
+        for (size_t i = first; i < first + count; ++i)
         {
-            auto row  = J.row(i);
-            auto root = roots.row(i);
-            adjoints.fill(0.0);
+            double* const adjoints = block.data() + (i - first) * adjoint_size;
             if (records)
                 targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, (*records)[i],
-                                                   adjoints.data());
+                                                   adjoints);
             else
-                targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, root,
-                                                   adjoints.data());
-            model.fill_aad(adjoints.data());
+                targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, roots.row(i),
+                                                   adjoints);
+        }
+        model.fill_aad(block.data(), count, adjoint_size);
+        for (size_t i = first; i < first + count; ++i)
+        {
+            vector<double> adjoints(block.data() + (i - first) * adjoint_size, adjoint_size);
+            auto           row = J.row(i);
             model.finalize_aad(adjoints.data());
             transform.apply(adjoints, row);
             parameter.finalize_aad(adjoints.data());
