@@ -6,12 +6,12 @@
 
 #include "Core/check.h"
 #include "Core/check_message.h"
-#include "Core/cpu_allocator.h"
 #include "Util/day_count_convention.h"
 #include "Vectorization/dense_storage.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/size_check.h"
 #include "Vectorization/vector.h"
+#include "Vectorization/work_buffer.h"
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
@@ -21,37 +21,10 @@ namespace quvira::hjm
 {
 inline constexpr char const* model_file = "Zivuzevad/models/model_markovian_hjm";
 
-// Zeroed work arrays of one call: on the stack for the usual handful of factors and dates, so that the
-// const operations allocate nothing; larger requests go to cpu_allocator.
+// Work arrays of the const operations: 40 dates of 3 factors with their pieces stay on the stack.
 template <typename T>
-class basic_scratch
-{
-public:
-    explicit basic_scratch(size_t n) : basic_scratch(n, uninitialized) { std::fill_n(data_, n, T{}); }
-    // For pieces that are written before they are read.
-    basic_scratch(size_t n, uninitialized_t)
-        : data_(n <= inline_capacity ? inline_ : static_cast<T*>(cpu_allocator::allocate_or_throw(n * sizeof(T))))
-    {
-    }
-    basic_scratch(basic_scratch const&)            = delete;
-    basic_scratch& operator=(basic_scratch const&) = delete;
-    ~basic_scratch()
-    {
-        if (data_ != inline_)
-            cpu_allocator::free(data_);
-    }
-
-    T* data(size_t first = 0) { return data_ + first; }
-    // Views of consecutive pieces, for the steps that take containers.
-    vector<T> vector_view(size_t first, size_t n) { return vector<T>(data_ + first, n); }
-    matrix<T> matrix_view(size_t first, size_t rows, size_t columns) { return matrix<T>(data_ + first, rows, columns); }
-
-private:
-    static constexpr size_t inline_capacity = 512;
-    alignas(64) T inline_[inline_capacity];
-    T* data_;
-};
-using scratch = basic_scratch<double>;
+using basic_scratch = work_buffer<T, 512>;
+using scratch       = basic_scratch<double>;
 
 inline void check_model_date_index(size_t k, size_t model_dates, char const* function)
 {
