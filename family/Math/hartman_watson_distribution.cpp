@@ -37,6 +37,22 @@ struct moving_frame
     }
 };
 
+// The Scharfetter-Gummel weights of the faces, times g: x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x,
+// with e = e^x - 1. A division per face: built for the widest vector unit the machine has (no contraction, so
+// every build gives the same bits).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void fitted_fluxes(double const* peclet, double const* e,
+                                                                                double g, double* left, double* right,
+                                                                                size_t faces)
+{
+    for (size_t i = 0; i < faces; ++i)
+    {
+        double const z = peclet[i];
+        double const B = std::abs(z) < 1e-10 ? 1.0 - 0.5 * z : z / e[i];
+        left[i]        = g * (B + z);
+        right[i]       = g * B;
+    }
+}
+
 // The density of S = (log Z - c(t)) / s(t) on a uniform grid, carried from the standard normal at t0 = V/50 to V
 // in steps uniform in log t + 2t. In S the equation has diffusion t / (2 s^2) and drift
 //     t (e^-c e^(-s S) + 1/2 - dc/dt - S ds/dt) / s        (per unit of log t),
@@ -48,6 +64,7 @@ class log_density
 {
 public:
     static constexpr double lower = -10.0, upper = 14.0;
+    static constexpr size_t chains = 8;
 
     log_density(double V, double h, size_t steps) : h_(h)
     {
@@ -133,25 +150,26 @@ private:
             moving_frame const f(t);
             // The Peclet number drift h / diffusion (t cancels), with the cell average of e^(-s S), e^(-s S_mid)
             // sinh(s h/2) / (s h/2), stepped from face to face by one ratio: the rounding that gathers is far
-            // below what the flux weights need.
+            // below what the flux weights need. Eight faces apart, eight chains of products run side by side.
             double const hs = 0.5 * f.s * h_, w = 2.0 * f.s * h_;
             double const a = w * f.ec * std::sinh(hs) / hs, b = w * (f.drift - f.ec), c = w * f.ds;
             double const ratio = std::exp(-f.s * h_);
-            double       x     = std::exp(-f.s * mid[0]);
-            for (size_t i = 0; i < faces; ++i, x *= ratio)
-                peclet[i] = a * x + b - c * mid[i];
+            double       x[chains];
+            x[0] = std::exp(-f.s * mid[0]);
+            for (size_t j = 1; j < chains; ++j)
+                x[j] = x[j - 1] * ratio;
+            double const leap = x[chains - 1] * ratio / x[0];
+            for (size_t first = 0; first < faces; first += chains)
+                for (size_t j = 0; j < chains && first + j < faces; ++j)
+                {
+                    peclet[first + j] = a * x[j] + b - c * mid[first + j];
+                    x[j] *= leap;
+                }
             vector_math::expm1(peclet.data(), e.data(), faces);
             bool const   bdf2 = k > 0;
             // Diffusion t / (2 s^2) per unit of log t, times d log t / dtheta = 1 / (1 + 2t).
             double const g = (bdf2 ? 2.0 / 3.0 : 1.0) * dtheta * t / ((1.0 + 2.0 * t) * 2.0 * f.s * f.s * h_ * h_);
-            for (size_t i = 0; i < faces; ++i)
-            {
-                // x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x.
-                double const z = peclet[i];
-                double const B = std::abs(z) < 1e-10 ? 1.0 - 0.5 * z : z / e[i];
-                left[i]        = g * (B + z);
-                right[i]       = g * B;
-            }
+            fitted_fluxes(peclet.data(), e.data(), g, left.data(), right.data(), faces);
             for (size_t i = 0; i < N; ++i)
             {
                 rhs[i]      = bdf2 ? (4.0 * p_[i] - previous[i]) / 3.0 : p_[i];
@@ -162,29 +180,47 @@ private:
     }
 
     // p = (1 + g M)^-1 rhs, M the flux matrix: row i reads -left[i-1], 1 + left[i] + right[i-1], -right[i] (no
-    // flux beyond the last cell: left[N-1] = 0). Eliminated from both ends towards the middle, two independent
-    // chains of divisions instead of one twice as long; diagonally dominant by columns, so without pivots.
+    // flux beyond the last cell: left[N-1] = 0). Eliminated from both ends towards the middle; diagonally dominant
+    // by columns, so without pivots. Each pivot is the ratio of two successive leading minors (from its end),
+    // whose recurrence has no division: the divisions leave the chain of dependent steps and overlap. The minors
+    // grow (every pivot exceeds one) and are scaled by a power of two, exactly, before they could overflow.
     void solve(std::vector<double> const& left, std::vector<double> const& right, std::vector<double>& rhs,
                std::vector<double>& inverse)
     {
-        size_t const N = p_.size(), k = (N - 1) / 2;
-        inverse[0]     = 1.0 / (1.0 + left[0]);
-        inverse[N - 1] = 1.0 / (1.0 + right[N - 2]);
+        constexpr double big = 0x1p500, tiny = 0x1p-500;
+        size_t const     N = p_.size(), k = (N - 1) / 2;
+        double           before = 1.0, minor = 1.0 + left[0];              // from the top
+        double           after = 1.0, co_minor = 1.0 + right[N - 2];       // from the bottom
+        inverse[0]             = before / minor;
+        inverse[N - 1]         = after / co_minor;
+        auto const from_below  = [&](size_t l) {
+            double const next = (1.0 + left[l] + right[l - 1]) * co_minor - (left[l] * right[l]) * after;
+            after             = co_minor;
+            co_minor          = next;
+            if (co_minor > big)
+            {
+                co_minor *= tiny;
+                after *= tiny;
+            }
+            inverse[l] = after / co_minor;
+            rhs[l] += right[l] * inverse[l + 1] * rhs[l + 1];
+        };
         for (size_t i = 1, l = N - 2; i < k; ++i, --l)
         {
-            double const top = left[i - 1] * inverse[i - 1];
-            inverse[i]       = 1.0 / (1.0 + left[i] + right[i - 1] * (1.0 - top));
-            rhs[i] += top * rhs[i - 1];
-            double const bottom = right[l] * inverse[l + 1];
-            inverse[l]          = 1.0 / (1.0 + right[l - 1] + left[l] * (1.0 - bottom));
-            rhs[l] += bottom * rhs[l + 1];
+            double const next = (1.0 + left[i] + right[i - 1]) * minor - (left[i - 1] * right[i - 1]) * before;
+            before            = minor;
+            minor             = next;
+            if (minor > big)
+            {
+                minor *= tiny;
+                before *= tiny;
+            }
+            inverse[i] = before / minor;
+            rhs[i] += left[i - 1] * inverse[i - 1] * rhs[i - 1];
+            from_below(l);
         }
         for (size_t l = N - 1 - k; l > k; --l)  // one more from below when N is even
-        {
-            double const bottom = right[l] * inverse[l + 1];
-            inverse[l]          = 1.0 / (1.0 + right[l - 1] + left[l] * (1.0 - bottom));
-            rhs[l] += bottom * rhs[l + 1];
-        }
+            from_below(l);
         double const top = left[k - 1] * inverse[k - 1], bottom = right[k] * inverse[k + 1];
         p_[k] = (rhs[k] + top * rhs[k - 1] + bottom * rhs[k + 1]) /
                 (1.0 + left[k] * (1.0 - bottom) + right[k - 1] * (1.0 - top));
