@@ -189,38 +189,32 @@ private:
     {
         constexpr double big = 0x1p500, tiny = 0x1p-500;
         size_t const     N = p_.size(), k = (N - 1) / 2;
-        double           before = 1.0, minor = 1.0 + left[0];              // from the top
-        double           after = 1.0, co_minor = 1.0 + right[N - 2];       // from the bottom
-        inverse[0]             = before / minor;
-        inverse[N - 1]         = after / co_minor;
-        auto const from_below  = [&](size_t l) {
-            double const next = (1.0 + left[l] + right[l - 1]) * co_minor - (left[l] * right[l]) * after;
-            after             = co_minor;
-            co_minor          = next;
-            if (co_minor > big)
+        double           before = 1.0, minor = 1.0 + left[0];        // from the top
+        double           after = 1.0, co_minor = 1.0 + right[N - 2];  // from the bottom
+        inverse[0]     = before / minor;
+        inverse[N - 1] = after / co_minor;
+        // Row `row` eliminated against its neighbour `from` (from either end): to_from and from_to are their
+        // couplings to each other, previous and current the last two minors on that side.
+        auto const eliminate = [&](size_t row, size_t from, double to_from, double from_to, double& previous,
+                                   double& current) {
+            double const next = (1.0 + left[row] + right[row - 1]) * current - (to_from * from_to) * previous;
+            previous          = current;
+            current           = next;
+            if (current > big)
             {
-                co_minor *= tiny;
-                after *= tiny;
+                current *= tiny;
+                previous *= tiny;
             }
-            inverse[l] = after / co_minor;
-            rhs[l] += right[l] * inverse[l + 1] * rhs[l + 1];
+            inverse[row] = previous / current;
+            rhs[row] += to_from * inverse[from] * rhs[from];
         };
         for (size_t i = 1, l = N - 2; i < k; ++i, --l)
         {
-            double const next = (1.0 + left[i] + right[i - 1]) * minor - (left[i - 1] * right[i - 1]) * before;
-            before            = minor;
-            minor             = next;
-            if (minor > big)
-            {
-                minor *= tiny;
-                before *= tiny;
-            }
-            inverse[i] = before / minor;
-            rhs[i] += left[i - 1] * inverse[i - 1] * rhs[i - 1];
-            from_below(l);
+            eliminate(i, i - 1, left[i - 1], right[i - 1], before, minor);
+            eliminate(l, l + 1, right[l], left[l], after, co_minor);
         }
         for (size_t l = N - 1 - k; l > k; --l)  // one more from below when N is even
-            from_below(l);
+            eliminate(l, l + 1, right[l], left[l], after, co_minor);
         double const top = left[k - 1] * inverse[k - 1], bottom = right[k] * inverse[k + 1];
         p_[k] = (rhs[k] + top * rhs[k - 1] + bottom * rhs[k + 1]) /
                 (1.0 + left[k] * (1.0 - bottom) + right[k - 1] * (1.0 - top));
