@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "Core/check.h"
@@ -16,8 +15,6 @@ namespace quvira
 {
 namespace
 {
-constexpr double eps = std::numeric_limits<double>::epsilon();
-
 constexpr double normal_density_scale = 0.39894228040143265;  // 1 / sqrt(2 pi)
 
 double phi(double z)
