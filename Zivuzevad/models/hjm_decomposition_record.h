@@ -10,10 +10,10 @@ namespace quvira
 class model_markovian_hjm;
 
 // What model_markovian_hjm::decompose computed that its reverse pass reads again: each date's interval, year
-// fraction and exponentials, the same for the decomposition date t (b and the covariance
-// at t step from its model date), the Cholesky factor at t and the integral decays less b. With it the reverse
-// pass evaluates no exponential and searches no date. A record belongs to the model that wrote it and holds
-// until that model's next fill(); reuse one per thread to keep its storage.
+// fraction and exponentials, the same for the decomposition date t (b and the covariance at t step from its
+// model date), the Cholesky factor at t and the integral decays less b. With it the reverse pass evaluates no
+// exponential and searches no date. A record belongs to the model that wrote it and holds until that model's
+// next fill(); reuse one per thread to keep its storage.
 class ZIVUZEVAD_EXPORT hjm_decomposition_record
 {
 public:

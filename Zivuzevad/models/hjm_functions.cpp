@@ -39,8 +39,7 @@ constexpr auto psi_coefficients = [] {
 
 // psi's series sum over n of (n + 1) x^n / (n + 2)! by Estrin's scheme (pairs, then pairs of pairs): a chain of
 // five products instead of Horner's eleven, one form for scalars and vector lanes so that both give the same
-// bits.
-// By reference: a vector of lanes wider than the build's baseline has no register convention.
+// bits. By reference: a vector of lanes wider than the build's baseline has no register convention.
 template <typename T>
 void psi_series(T const& x, T& sum)
 {

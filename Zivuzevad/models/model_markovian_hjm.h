@@ -94,9 +94,9 @@ public:
     // Reverse mode. Each `_aad` operation takes the adjoint of its forward output and ADDS what it
     // implies into `adjoints`: the model's own tables at this object's offset (the decay block holds
     // adjoints of log D for model type 0), the parameter's decays, volatilities and correlation at the
-    // parameter's offset. Forward values are recomputed, nothing is kept; an operation whose incoming
-    // adjoints are all below 2^-52 in magnitude (NaN counts) returns at once. Separate arrays make
-    // concurrent calls on one model safe.
+    // parameter's offset. Forward values are recomputed (or read from a decomposition record, or from what
+    // fill() kept); an operation whose incoming adjoints are all below 2^-52 in magnitude (NaN counts)
+    // returns at once. Separate arrays make concurrent calls on one model safe.
     void decay_aad(vector<double> const& adjoint, vector<double> const& decay_value, datetime const& t, size_t k,
                    double* adjoints) const;
     void integral_decay_aad(vector<double> const& adjoint, datetime const& t, double* adjoints) const;
@@ -187,9 +187,9 @@ private:
     void decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
     void integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
     inline bool decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double* speeds,
-                            double* adjoints) const;
+                                   double* adjoints) const;
     inline bool integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double const* phi,
-                               double const* psi, double* speeds, double* adjoints) const;
+                                      double const* psi, double* speeds, double* adjoints) const;
     void incremental_variance_sv_aad(vector<double> const& adjoint, size_t m, double* adjoints) const;
     void incremental_variance_mm_aad(vector<double> const& adjoint, size_t k, double* adjoints) const;
     template <typename IntervalAdjoint>
@@ -199,9 +199,9 @@ private:
     void states_variable_covariance_step_aad(matrix<double>& adjoint, datetime const& t, size_t k,
                                              double* adjoints) const;
     inline bool covariance_interval_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
-                                 double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
-    inline void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi, double const* psi,
-                                  parameter_rows_aad const& rows, double* adjoints) const;
+                                        double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
+    inline void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi,
+                                         double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
     bool factor_aad(double const* factor_adjoint, double const* factor, double* covariance_adjoint) const;

@@ -8,16 +8,18 @@
 
 namespace quvira
 {
-// The intervals' exponentials as fill() met them, evaluated once more in one vector call so that every
-// reverse pass reads them.
+// The intervals' exponentials as fill() met them, evaluated once more in one vector call (and their
+// derivatives in another) so that every reverse pass reads them.
 void model_markovian_hjm::fill_intervals()
 {
     size_t const D = model_dates_.size(), F = number_of_factors(), per = F + F * (F + 1) / 2, stride = 1 + 3 * per;
     intervals_.assign((D - 1) * stride, 0.0);
-    bool const speeds = model_type() == MEAN_REVERSION_SPEED;
-    hjm::scratch s(2 * (D - 1) * per);
+    bool const   speeds = model_type() == MEAN_REVERSION_SPEED;
+    size_t const count  = (D - 1) * per;
+    hjm::scratch s(3 * count);
     double*      x   = s.data();
-    double*      phi = s.data((D - 1) * per);
+    double*      phi = s.data(count);
+    double*      psi = s.data(2 * count);
     for (size_t m = 0; m + 1 < D; ++m)
     {
         double const tau = model_dates_[m + 1] > model_dates_[m] ? fraction(model_dates_[m], model_dates_[m + 1]) : 0.0;
@@ -28,20 +30,18 @@ void model_markovian_hjm::fill_intervals()
         double*       e      = x + m * per;
         for (size_t f = 0; f < F; ++f)
             e[f] = -tau * lambda[f];
-        hjm::pair_exponents(tau, lambda, F, e + F, phi + m * per + F);
+        hjm::pair_exponents(tau, lambda, F, e + F);
     }
     if (!speeds)
         return;
-    hjm::phi(x, phi, (D - 1) * per);
+    hjm::phi(x, phi, count);
+    hjm::psi(x, phi, psi, count);
     for (size_t m = 0; m + 1 < D; ++m)
     {
         double* out = intervals_.data() + m * stride + 1;
-        for (size_t i = 0; i < per; ++i)
-        {
-            out[i]           = x[m * per + i];
-            out[per + i]     = phi[m * per + i];
-            out[2 * per + i] = hjm::psi(x[m * per + i], phi[m * per + i]);
-        }
+        std::copy_n(x + m * per, per, out);
+        std::copy_n(phi + m * per, per, out + per);
+        std::copy_n(psi + m * per, per, out + 2 * per);
     }
 }
 
@@ -59,6 +59,15 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
 void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride) const
 {
     size_t const F = number_of_factors();
+    if (count > 0 && adjoints == nullptr)
+        details::check_fail("fill_aad", hjm::model_file, __LINE__, "the adjoints array is null");
+    // Each array holds this model's slots and its parameter's: arrays closer than that would share slots.
+    size_t const extent = std::max(state_parameters_offset() + state_parameters_size(),
+                                   parameter_->state_parameters_offset() + parameter_->state_parameters_size());
+    if (count > 1 && stride < extent)
+        details::check_fail("fill_aad", hjm::model_file, __LINE__,
+                            make_check_message("adjoint arrays ", stride, " apart would overlap: each holds ", extent,
+                                               " slots"));
     // Checked once for all: the steps would gather negligible slot adjoints into significant sums.
     hjm::basic_scratch<double*> active(count, uninitialized);
     size_t                      n = 0;

@@ -35,7 +35,7 @@ inline void check_model_date_index(size_t k, size_t model_dates, char const* fun
 }
 
 // Over the lower triangle's pairs (i, j <= i) in row order: x[p] = tau (lambda_i + lambda_j), the exponent
-// of the covariance increment, and phi[p] = phi(x[p]) in one vector call.
+// of the covariance increment; with `phi`, also phi[p] = phi(x[p]) in one vector call.
 inline void pair_exponents(double tau, double const* lambda, size_t F, double* x)
 {
     for (size_t i = 0, p = 0; i < F; ++i)

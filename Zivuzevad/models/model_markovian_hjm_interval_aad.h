@@ -10,9 +10,9 @@ namespace quvira
 {
 // The step from slice k over tau years (stepped) or none, from the adjoint `a` of its F x F result: the
 // slots of slice k and, through the increment, `rows` and the decay block. Whether the increment ran.
-inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bool stepped, double tau, double const* phi,
-                                                  double const* psi, parameter_rows_aad const& rows,
-                                                  double* adjoints) const
+inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bool stepped, double tau,
+                                                        double const* phi, double const* psi,
+                                                        parameter_rows_aad const& rows, double* adjoints) const
 {
     size_t const F     = number_of_factors();
     size_t const slice = k * F * F;
@@ -43,8 +43,8 @@ inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bo
 // into `rows`, the adjoint of log D_k into the decay block. phi and psi: of the pairs' exponents (read for
 // speeds only).
 inline void model_markovian_hjm::covariance_increment_aad(double const* a, size_t k, double tau, double const* phi,
-                                                   double const* psi, parameter_rows_aad const& rows,
-                                                   double* adjoints) const
+                                                         double const* psi, parameter_rows_aad const& rows,
+                                                         double* adjoints) const
 {
     size_t const  F     = number_of_factors();
     double const* sigma = volatilities_row(k);
@@ -94,7 +94,7 @@ inline void model_markovian_hjm::covariance_increment_aad(double const* a, size_
 // the adjoint of D(t) to row k's slots and, when t lies after t_k, to the speeds' row `speeds`. Whether
 // anything reached `speeds`.
 inline bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
-                                             double* speeds, double* adjoints) const
+                                                   double* speeds, double* adjoints) const
 {
     size_t const F    = number_of_factors();
     int const    type = model_type();
@@ -119,8 +119,8 @@ inline bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_
 // row k's slots and, when t lies after t_k, to the speeds' row `speeds`. phi and psi: of the exponents
 // -tau lambda (read for speeds only). Whether anything reached `speeds`.
 inline bool model_markovian_hjm::integral_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
-                                                double const* phi, double const* psi, double* speeds,
-                                                double* adjoints) const
+                                                      double const* phi, double const* psi, double* speeds,
+                                                      double* adjoints) const
 {
     size_t const  F     = number_of_factors();
     int const     type  = model_type();

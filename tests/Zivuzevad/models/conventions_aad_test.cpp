@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Core/error.h"
 #include "Zivuzevad/models/hjm_decomposition_record.h"
@@ -280,5 +281,19 @@ TEST(model_markovian_hjm_aad_conventions, a_reused_decomposition_record_keeps_no
     s.model->decompose_aad(seed, between, maturities, recomputed.data(), false);
     for (size_t i = 0; i < recomputed.size(); ++i)
         EXPECT_EQ(from_record[i], recomputed[i]) << i;
+}
+
+// Arrays carried back together must each have room for the model's and the parameter's slots, and exist.
+TEST(model_markovian_hjm_aad_conventions, arrays_carried_back_together_are_refused_when_they_would_overlap)
+{
+    hjm_setup const     s(two_factors);
+    size_t const        n = s.array_size();
+    std::vector<double> block(2 * n, 0.0);
+    std::string const   file = "Zivuzevad/models/model_markovian_hjm";
+    testing::expect_error_at([&] { s.model->fill_aad(block.data(), 2, n - 1); },
+                             {"fill_aad", file, 68, "adjoint arrays " + std::to_string(n - 1) + " apart would overlap"});
+    testing::expect_error_at([&] { s.model->fill_aad(nullptr, 2, n); }, {"fill_aad", file, 63, "adjoints array is null"});
+    s.model->fill_aad(block.data(), 2, n);  // adjacent arrays are fine, and so is none at all
+    s.model->fill_aad(nullptr, 0, 0);
 }
 }  // namespace quvira

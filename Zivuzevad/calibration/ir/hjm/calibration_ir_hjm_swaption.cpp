@@ -1,6 +1,5 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -104,9 +103,9 @@ double calibration_ir_hjm_swaption::caplet_value(double strike, matrix<double> c
 double calibration_ir_hjm_swaption::value(double strike, model_markovian_hjm const& model, vector<double>& x,
                                          vector<double>& g, size_t max_iterations, double tolerance) const
 {
-    size_t const          n = swaption_->all_dates().size(), f = model.number_of_factors();
+    size_t const      n = swaption_->all_dates().size(), f = model.number_of_factors();
     hjm_kernels::work storage(n * f + boundary_pieces::size(n, f));
-    matrix<double>        D = storage.matrix_view(0, n, f);
+    matrix<double>    D = storage.matrix_view(0, n, f);
     model.decompose(D, swaption_->expiry(), swaption_->all_dates(), true);
     if (swaption_->is_caplet())
         return caplet_value(strike, D);
@@ -128,15 +127,11 @@ double calibration_ir_hjm_swaption::swaption_value(double strike, model_markovia
             initial_root(x, strike, D);
             break;
         }
-    size_t const               f = D.columns();
+    size_t const      f = D.columns();
     hjm_kernels::work storage(f * f);
-    matrix<double>             H = storage.matrix_view(0, f, f);
+    matrix<double>    H = storage.matrix_view(0, f, f);
     exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
-    locate_dates(D, x, g, pieces);
-    // The swap does not depend on the state: the option is worth the swap or nothing.
-    if (!pieces.on_boundary)
-        return std::max(swap.value(x), 0.0);
-    return value_from_boundary(strike, D, x, pieces);
+    return price_at_boundary(strike, D, swap, x, g, pieces);
 }
 
 double calibration_ir_hjm_swaption::implied_volatility(double strike, model_markovian_hjm const& model,
@@ -149,7 +144,7 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
                             make_check_message("the swaption starts on ", swaption_->expiry().to_string(),
                                                ", on or before the curve's valuation date: it has no volatility"));
     hjm_kernels::work storage(x.size());
-    vector<double>             g = storage.vector_view(0, x.size());
+    vector<double>    g = storage.vector_view(0, x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance), strike);
 }
 

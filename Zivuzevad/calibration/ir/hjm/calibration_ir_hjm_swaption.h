@@ -88,15 +88,15 @@ private:
     double swaption_value(double strike, model_markovian_hjm const& model, matrix<double> const& D, swap_in_state& swap,
                           vector<double>& x, vector<double>& g, boundary_pieces& pieces, size_t max_iterations,
                           double tolerance) const;
-    void   exercise_boundary(vector<double>& x, vector<double>& g, matrix<double>& H, double strike,
-                             matrix<double> const& D, size_t max_iterations, double tolerance) const;
     void   exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g, matrix<double>& H,
                              matrix<double> const& D, size_t max_iterations, double tolerance) const;
     // The boundary's unit normal and each date's distance to it.
     void   locate_dates(matrix<double> const& D, vector<double> const& x, vector<double> const& g,
                         boundary_pieces& pieces) const;
-    double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
-                               vector<double> const& g) const;
+    // The price once the search has stopped at x with the swap's gradient g there: from the located dates, or
+    // the swap or nothing when the swap does not depend on the state.
+    double price_at_boundary(double strike, matrix<double> const& D, swap_in_state& swap, vector<double> const& x,
+                             vector<double> const& g, boundary_pieces& pieces) const;
     // From located dates on the boundary.
     double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
                                boundary_pieces& pieces) const;

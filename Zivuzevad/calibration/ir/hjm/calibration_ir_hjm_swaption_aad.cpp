@@ -66,9 +66,9 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
                                                           vector<double> const& x, vector<double> const& g,
                                                           matrix<double>& Dbar) const
 {
-    size_t const               n = swaption_->all_dates().size(), f = g.size();
+    size_t const      n = swaption_->all_dates().size(), f = g.size();
     hjm_kernels::work storage(boundary_pieces::size(n, f));
-    boundary_pieces            pieces(storage.data(), n, f);
+    boundary_pieces   pieces(storage.data(), n, f);
     locate_dates(D, x, g, pieces);
     value_from_boundary_aad(Y, strike, D, x, pieces, Dbar);
 }
@@ -81,10 +81,10 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
 {
     if (!pieces.on_boundary)
         return;  // the price max(V(x), 0) does not read D's loadings through a boundary
-    size_t const                f = pieces.e.size(), n = swaption_->all_dates().size();
-    vector<double> const&       e = pieces.e;
-    hjm_kernels::work  storage(n);
-    double*                     density = storage.data();
+    size_t const          f = pieces.e.size(), n = swaption_->all_dates().size();
+    vector<double> const& e = pieces.e;
+    hjm_kernels::work     storage(n);
+    double*               density = storage.data();
     for (size_t j = 0; j < n; ++j)
         density[j] = (0.5 * pieces.d[j]) * -pieces.d[j];
     vector_math::exp(density, density, n);
@@ -146,10 +146,10 @@ void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_marko
                                             vector<double> const& x, double* adjoints) const
 {
     hjm_swaption_details::check_adjoints(adjoints);
-    size_t const               n = swaption_->all_dates().size(), f = model.number_of_factors();
+    size_t const      n = swaption_->all_dates().size(), f = model.number_of_factors();
     hjm_kernels::work storage(2 * n * f);
-    matrix<double>             D    = storage.matrix_view(0, n, f);
-    matrix<double>             Dbar = storage.matrix_view(n * f, n, f);
+    matrix<double>    D    = storage.matrix_view(0, n, f);
+    matrix<double>    Dbar = storage.matrix_view(n * f, n, f);
     model.decompose(D, swaption_->expiry(), swaption_->all_dates(), true);
     if (swaption_->is_caplet())
         caplet_value_aad(Y, strike, D, Dbar);
@@ -157,9 +157,9 @@ void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_marko
     {
         check_state("value_aad", model, x, nullptr);
         // The boundary and its normal are held: the gradient is the one the search returned at x.
-        swap_in_state              swap(*swaption_, strike, D);
+        swap_in_state     swap(*swaption_, strike, D);
         hjm_kernels::work gradient(f);
-        vector<double>             g = gradient.vector_view(0, f);
+        vector<double>    g = gradient.vector_view(0, f);
         swap.value(x);
         swap.gradient(x, g);
         value_from_boundary_aad(Y, strike, D, x, g, Dbar);

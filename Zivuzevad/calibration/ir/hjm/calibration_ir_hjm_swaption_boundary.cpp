@@ -30,14 +30,6 @@ double squared_norm(matrix<double> const& D, size_t i)
 }
 }  // namespace
 
-void calibration_ir_hjm_swaption::exercise_boundary(vector<double>& x, vector<double>& g, matrix<double>& H,
-                                                    double strike, matrix<double> const& D, size_t max_iterations,
-                                                    double tolerance) const
-{
-    swap_in_state swap(*swaption_, strike, D);
-    exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
-}
-
 void calibration_ir_hjm_swaption::exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g,
                                                     matrix<double>& H, matrix<double> const& D,
                                                     size_t max_iterations, double tolerance) const
@@ -57,17 +49,15 @@ void calibration_ir_hjm_swaption::locate_dates(matrix<double> const& D, vector<d
         pieces.d[j] = hjm_swaption_details::distance([&](size_t k) { return D(j, k); }, x, pieces.e);
 }
 
-double calibration_ir_hjm_swaption::value_from_boundary(double strike, matrix<double> const& D,
-                                                       vector<double> const& x, vector<double> const& g) const
+double calibration_ir_hjm_swaption::price_at_boundary(double strike, matrix<double> const& D, swap_in_state& swap,
+                                                     vector<double> const& x, vector<double> const& g,
+                                                     boundary_pieces& pieces) const
 {
-    size_t const               n = swaption_->all_dates().size(), f = g.size();
-    hjm_kernels::work storage(boundary_pieces::size(n, f));
-    boundary_pieces            pieces(storage.data(), n, f);
     locate_dates(D, x, g, pieces);
-    if (pieces.on_boundary)
-        return value_from_boundary(strike, D, x, pieces);
-    swap_in_state swap(*swaption_, strike, D);
-    return std::max(swap.value(x), 0.0);
+    // The swap does not depend on the state: the option is worth the swap or nothing.
+    if (!pieces.on_boundary)
+        return std::max(swap.value(x), 0.0);
+    return value_from_boundary(strike, D, x, pieces);
 }
 
 // Each cash flow at date j weighs P0_j N(-d_j), d_j = (D_j + x).e: the curve value times the probability, under

@@ -57,7 +57,7 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
     if (!(swaption_->expiry_double() > 0.0))
         return implied_volatility(strike, model, x, max_iterations, tolerance);  // its refusal
     hjm_kernels::work storage(x.size());
-    vector<double>             g = storage.vector_view(0, x.size());
+    vector<double>    g = storage.vector_view(0, x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance, record), strike);
 }
 
@@ -66,10 +66,10 @@ void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_marko
 {
     hjm_swaption_details::check_adjoints(adjoints);
     check_record("value_aad", record, strike);
-    matrix<double> const&      D = record.loadings_;
-    size_t const               n = D.rows(), f = D.columns();
-    hjm_kernels::work storage(n * f);
-    matrix<double>             Dbar = storage.matrix_view(0, n, f);
+    matrix<double> const& D = record.loadings_;
+    size_t const          n = D.rows(), f = D.columns();
+    hjm_kernels::work     storage(n * f);
+    matrix<double>        Dbar = storage.matrix_view(0, n, f);
     if (swaption_->is_caplet())
         caplet_value_aad(Y, strike, D, Dbar);
     else

@@ -193,8 +193,8 @@ void map_from_R_derivative::apply(vector<double> const& adjoints, vector<double>
     size_t k = u_;
     if (correlation_)
     {
-        hjm_kernels::work storage(n_ * n_);
-        matrix<double>    A = storage.matrix_view(0, n_, n_);
+        hjm_kernels::work     storage(n_ * n_);
+        matrix<double>        A = storage.matrix_view(0, n_, n_);
         matrix<double> const& L = L_;
         // C(i,j) = sum_m L(i,m) L(j,m): its adjoint reaches both rows.
         for (size_t i = n_; i-- > 1;)

@@ -8,6 +8,7 @@
 
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
+#include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption_internal.h"
 
 namespace quvira
 {
@@ -19,12 +20,17 @@ struct calibration_ir_hjm_swaption_access
     static void   exercise_boundary(target const& t, vector<double>& x, vector<double>& g, matrix<double>& H, double K,
                                     matrix<double> const& D, size_t max_iterations, double tol)
     {
-        t.exercise_boundary(x, g, H, K, D, max_iterations, tol);
+        hjm_swaption_details::swap_in_state swap(*t.swaption(), K, D);
+        t.exercise_boundary(swap, x, g, H, D, max_iterations, tol);
     }
+    // The price at a boundary state x with the swap's gradient g there.
     static double value_from_boundary(target const& t, double K, matrix<double> const& D, vector<double> const& x,
                                       vector<double> const& g)
     {
-        return t.value_from_boundary(K, D, x, g);
+        std::vector<double>                  storage(hjm_swaption_details::boundary_pieces::size(D.rows(), g.size()));
+        hjm_swaption_details::boundary_pieces pieces(storage.data(), D.rows(), g.size());
+        hjm_swaption_details::swap_in_state   swap(*t.swaption(), K, D);
+        return t.price_at_boundary(K, D, swap, x, g, pieces);
     }
     static void caplet_value_aad(target const& t, double Y, double K, matrix<double> const& D, matrix<double>& Dbar)
     {
