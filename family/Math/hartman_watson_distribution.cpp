@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -37,19 +39,66 @@ struct moving_frame
     }
 };
 
-// The Scharfetter-Gummel weights of the faces, times g: x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x,
-// with e = e^x - 1. A division per face: built for the widest vector unit the machine has (no contraction, so
+using lanes = double __attribute__((vector_size(8 * sizeof(double))));
+using words = std::int64_t __attribute__((vector_size(8 * sizeof(double))));
+
+// e^z - 1 to about an ulp: z = n log 2 + r with |r| <= log(2) / 2, e^r - 1 by its Taylor series to r^13 (the rest
+// below 1e-17 of it), then 2^n (e^r - 1) + (2^n - 1), a sum that cancels nothing once n is not 0. -1 below -40,
+// where e^z is below half an ulp of 1; infinite above 709.
+[[gnu::always_inline]] inline void expm1_lanes(lanes const& z, lanes& out)
+{
+    constexpr double shifter = 0x1.8p52, ln2_hi = 0x1.62e42fee00000p-1, ln2_lo = 0x1.a39ef35793c76p-33;
+    constexpr double inverse_factorials[] = {1.0 / 2,         1.0 / 6,          1.0 / 24,         1.0 / 120,
+                                             1.0 / 720,       1.0 / 5040,       1.0 / 40320,      1.0 / 362880,
+                                             1.0 / 3628800,   1.0 / 39916800,   1.0 / 479001600,  1.0 / 6227020800};
+    lanes const x = z < -40.0 ? lanes{} - 40.0 : z > 709.0 ? lanes{} + 709.0 : z;
+    lanes const k = x * (1.0 / ln2_hi) + shifter;  // n in the low bits
+    lanes const n = k - shifter;
+    lanes const r = (x - n * ln2_hi) - n * ln2_lo;
+    lanes       q = lanes{} + inverse_factorials[11];
+    for (int j = 10; j >= 0; --j)
+        q = q * r + inverse_factorials[j];
+    lanes const p     = r + (r * r) * q;
+    lanes const scale = (lanes)(((words)k << 52) + 0x3ff0000000000000);
+    lanes const e     = scale * p + (scale - 1.0);
+    out               = z > 709.0 ? lanes{} + std::numeric_limits<double>::infinity() : e;
+}
+
+// The Scharfetter-Gummel weights of the faces, times g: x / (e^x - 1) and its mirror x / (1 - e^-x) = that + x.
+// An exponential and a division per face: built for the widest vector unit the machine has (no contraction, so
 // every build gives the same bits).
-__attribute__((target_clones("avx512f", "avx2", "default"))) void fitted_fluxes(double const* peclet, double const* e,
-                                                                                double g, double* left, double* right,
+__attribute__((target_clones("avx512f", "avx2", "default"))) void fitted_fluxes(double const* peclet, double g,
+                                                                                double* left, double* right,
                                                                                 size_t faces)
 {
-    for (size_t i = 0; i < faces; ++i)
+    constexpr size_t width = sizeof(lanes) / sizeof(double);
+    auto const       weigh = [g](lanes const& z, lanes& l, lanes& r) {
+        lanes e;
+        expm1_lanes(z, e);
+        lanes const magnitude = z < 0.0 ? -z : z;
+        lanes const B         = magnitude < 1e-10 ? 1.0 - 0.5 * z : z / e;
+        l                     = g * (B + z);
+        r                     = g * B;
+    };
+    size_t first = 0;
+    lanes  z, l, r;
+    for (; first + width <= faces; first += width)
     {
-        double const z = peclet[i];
-        double const B = std::abs(z) < 1e-10 ? 1.0 - 0.5 * z : z / e[i];
-        left[i]        = g * (B + z);
-        right[i]       = g * B;
+        std::memcpy(&z, peclet + first, sizeof(lanes));
+        weigh(z, l, r);
+        std::memcpy(left + first, &l, sizeof(lanes));
+        std::memcpy(right + first, &r, sizeof(lanes));
+    }
+    if (first == faces)
+        return;
+    z = lanes{};  // unused lanes hold 0, whose weights are finite and never kept
+    for (size_t i = first; i < faces; ++i)
+        z[i - first] = peclet[i];
+    weigh(z, l, r);
+    for (size_t i = first; i < faces; ++i)
+    {
+        left[i]  = l[i - first];
+        right[i] = r[i - first];
     }
 }
 
@@ -63,7 +112,9 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void fitted_fluxes(
 class log_density
 {
 public:
-    static constexpr double lower = -10.0, upper = 14.0;
+    // Far enough out that a wider grid moves no moment by a part in a thousand of its error, up to a total variance of
+    // 8; a multiple of both cells.
+    static constexpr double lower = -9.0, upper = 10.2;
     static constexpr size_t chains = 8;
 
     log_density(double V, double h, size_t steps) : h_(h)
@@ -73,8 +124,9 @@ public:
         for (size_t i = 0; i < N; ++i)
         {
             double const z = lower + h * static_cast<double>(i);
-            p_[i]          = std::exp(-0.5 * z * z);
+            p_[i]          = -0.5 * z * z;
         }
+        vector_math::exp(p_.data(), p_.data(), N);
         evolve(V, steps);
         double mass = 0.0;
         for (double const p : p_)
@@ -139,7 +191,7 @@ private:
         double const        t0 = V / 50.0, theta0 = std::log(t0) + 2.0 * t0;
         double const        dtheta = (std::log(50.0) + 2.0 * (V - t0)) / static_cast<double>(steps);
         double              t      = t0;
-        std::vector<double> mid(faces), e(faces), peclet(faces), left(N, 0.0), right(faces), previous(N), rhs(N),
+        std::vector<double> mid(faces), peclet(faces), left(N, 0.0), right(faces), previous(N), rhs(N),
             inverse(N);
         for (size_t i = 0; i < faces; ++i)
             mid[i] = lower + h_ * (static_cast<double>(i) + 0.5);
@@ -165,14 +217,14 @@ private:
                     peclet[first + j] = a * x[j] + b - c * mid[first + j];
                     x[j] *= leap;
                 }
-            vector_math::expm1(peclet.data(), e.data(), faces);
             bool const   bdf2 = k > 0;
+            double const third = 1.0 / 3.0;  // a product: a division per cell would cost as much as the rest
             // Diffusion t / (2 s^2) per unit of log t, times d log t / dtheta = 1 / (1 + 2t).
             double const g = (bdf2 ? 2.0 / 3.0 : 1.0) * dtheta * t / ((1.0 + 2.0 * t) * 2.0 * f.s * f.s * h_ * h_);
-            fitted_fluxes(peclet.data(), e.data(), g, left.data(), right.data(), faces);
+            fitted_fluxes(peclet.data(), g, left.data(), right.data(), faces);
             for (size_t i = 0; i < N; ++i)
             {
-                rhs[i]      = bdf2 ? (4.0 * p_[i] - previous[i]) / 3.0 : p_[i];
+                rhs[i]      = bdf2 ? (4.0 * p_[i] - previous[i]) * third : p_[i];
                 previous[i] = p_[i];
             }
             solve(left, right, rhs, inverse);
@@ -183,46 +235,67 @@ private:
     // flux beyond the last cell: left[N-1] = 0). Eliminated from both ends towards the middle; diagonally dominant
     // by columns, so without pivots. Each pivot is the ratio of two successive leading minors (from its end),
     // whose recurrence has no division: the divisions leave the chain of dependent steps and overlap. The minors
-    // grow (every pivot exceeds one) and are scaled by a power of two, exactly, before they could overflow.
+    // grow (every pivot exceeds one) and are scaled by a power of two, exactly, before they could overflow. The
+    // values each chain carries to its next row stay in registers: a trip through memory would lengthen every step.
     void solve(std::vector<double> const& left, std::vector<double> const& right, std::vector<double>& rhs,
                std::vector<double>& inverse)
     {
-        constexpr double big = 0x1p500, tiny = 0x1p-500;
-        size_t const     N = p_.size(), k = (N - 1) / 2;
-        double           before = 1.0, minor = 1.0 + left[0];        // from the top
-        double           after = 1.0, co_minor = 1.0 + right[N - 2];  // from the bottom
-        inverse[0]     = before / minor;
-        inverse[N - 1] = after / co_minor;
-        // Row `row` eliminated against its neighbour `from` (from either end): to_from and from_to are their
-        // couplings to each other, previous and current the last two minors on that side.
-        auto const eliminate = [&](size_t row, size_t from, double to_from, double from_to, double& previous,
-                                   double& current) {
-            double const next = (1.0 + left[row] + right[row - 1]) * current - (to_from * from_to) * previous;
-            previous          = current;
-            current           = next;
-            if (current > big)
+        size_t const N = p_.size(), k = (N - 1) / 2;
+        side         top{1.0, 1.0 + left[0], 0.0, rhs[0]}, bottom{1.0, 1.0 + right[N - 2], 0.0, rhs[N - 1]};
+        top.inverse = inverse[0] = top.previous / top.minor;
+        bottom.inverse = inverse[N - 1] = bottom.previous / bottom.minor;
+        // Row `row` eliminated against the last row of its side: to_from and from_to are their couplings.
+        auto const eliminate = [&](side& s, size_t row, double to_from, double from_to) {
+            double const next = (1.0 + left[row] + right[row - 1]) * s.minor - (to_from * from_to) * s.previous;
+            s.previous        = s.minor;
+            s.minor           = next;
+            if (s.minor > 0x1p500)
             {
-                current *= tiny;
-                previous *= tiny;
+                s.minor *= 0x1p-500;
+                s.previous *= 0x1p-500;
             }
-            inverse[row] = previous / current;
-            rhs[row] += to_from * inverse[from] * rhs[from];
+            double const factor = to_from * s.inverse;
+            s.inverse = inverse[row] = s.previous / s.minor;
+            s.rhs = rhs[row] += factor * s.rhs;
         };
         for (size_t i = 1, l = N - 2; i < k; ++i, --l)
         {
-            eliminate(i, i - 1, left[i - 1], right[i - 1], before, minor);
-            eliminate(l, l + 1, right[l], left[l], after, co_minor);
+            eliminate(top, i, left[i - 1], right[i - 1]);
+            eliminate(bottom, l, right[l], left[l]);
         }
         for (size_t l = N - 1 - k; l > k; --l)  // one more from below when N is even
-            eliminate(l, l + 1, right[l], left[l], after, co_minor);
-        double const top = left[k - 1] * inverse[k - 1], bottom = right[k] * inverse[k + 1];
-        p_[k] = (rhs[k] + top * rhs[k - 1] + bottom * rhs[k + 1]) /
-                (1.0 + left[k] * (1.0 - bottom) + right[k - 1] * (1.0 - top));
-        for (size_t i = k; i-- > 0;)
-            p_[i] = (rhs[i] + right[i] * p_[i + 1]) * inverse[i];
+            eliminate(bottom, l, right[l], left[l]);
+        double const up = left[k - 1] * inverse[k - 1], down = right[k] * inverse[k + 1];
+        p_[k] = (rhs[k] + up * rhs[k - 1] + down * rhs[k + 1]) /
+                (1.0 + left[k] * (1.0 - down) + right[k - 1] * (1.0 - up));
+        // Back from the middle to both ends, p = r + c p(neighbour): the products with the pivots leave the chains
+        // (in vector loops, r into rhs and c into inverse), and the two halves' chains run side by side.
+        for (size_t i = 0; i < k; ++i)
+        {
+            rhs[i] *= inverse[i];
+            inverse[i] *= right[i];
+        }
         for (size_t l = k + 1; l < N; ++l)
-            p_[l] = (rhs[l] + left[l - 1] * p_[l - 1]) * inverse[l];
+        {
+            rhs[l] *= inverse[l];
+            inverse[l] *= left[l - 1];
+        }
+        double above = p_[k], below = p_[k];
+        size_t i = k, l = k;
+        for (; i > 0 && l + 1 < N; --i, ++l)
+        {
+            p_[i - 1] = above = rhs[i - 1] + inverse[i - 1] * above;
+            p_[l + 1] = below = rhs[l + 1] + inverse[l + 1] * below;
+        }
+        for (; l + 1 < N; ++l)  // the lower half is one longer when N is even
+            p_[l + 1] = below = rhs[l + 1] + inverse[l + 1] * below;
     }
+
+    // One end's elimination so far: the last two leading minors, the last pivot's inverse and eliminated rhs.
+    struct side
+    {
+        double previous, minor, inverse, rhs;
+    };
 
     // The t with log t + 2t = theta, by Newton from t (below it): the function is increasing and concave.
     static double step_end(double theta, double t)

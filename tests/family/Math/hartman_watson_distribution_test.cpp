@@ -148,15 +148,15 @@ TEST(hartman_watson_distribution_cheyette_density, errors)
     };
     std::string const file = "Math/hartman_watson_distribution";
     for (double V : {0.0, -1.0, std::nan("")})
-        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 292, "must be positive and finite"});
+        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 365, "must be positive and finite"});
     testing::expect_error_at([&] { call(short_b, 0.1); },
-                             {"cheyette_density", file, 297, "hold 31 and 30 values for a rule of 31"});
+                             {"cheyette_density", file, 370, "hold 31 and 30 values for a rule of 31"});
     testing::expect_error_at(
         [&] {
             hartman_watson_distribution::cheyette_density(a, b, 0.1, sets.nodes, sets.fine_weights, sets.fine_nodes,
                                                           sets.fine_weights);
         },
-        {"cheyette_density", file, 280, "the coarse rule has 16 nodes and 49 weights"});
+        {"cheyette_density", file, 353, "the coarse rule has 16 nodes and 49 weights"});
 }
 }  // namespace
 }  // namespace quvira

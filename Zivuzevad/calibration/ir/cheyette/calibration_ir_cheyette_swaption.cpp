@@ -91,14 +91,15 @@ matrix<double> calibration_ir_cheyette_swaption::normalised_decays(model_cheyett
 double calibration_ir_cheyette_swaption::mixture_price(double K, matrix<double> const& G, vector<double> const& w,
                                                        vector<double> const& z) const
 {
-    bool const call = swaption_->is_call();
-    double     W = 0.0, y = 0.0, acc = 0.0;
+    bool const                call = swaption_->is_call();
+    std::vector<double> const c    = swap_coefficients(K);
+    double                    W = 0.0, y = 0.0, acc = 0.0;
     for (size_t i = 0; i < w.size(); ++i)
     {
         W += w[i];
         if (eps > std::abs(w[i]))
             continue;
-        if (!swap_root_finder(G, K, z[i], y, 30, 1e-10))
+        if (!swap_root_finder(G, c, z[i], y, 30, 1e-10))
             warn_not_converged();
         acc += price(G, K, z[i], y, call) * w[i];
     }
@@ -113,18 +114,32 @@ double calibration_ir_cheyette_swaption::value(double& y, double x, double K, ma
     return price(G, K, x, y, is_call);
 }
 
-// Newton on V(y) from the better of the start and the root of V's quadratic expansion at h. The swap's value is
-// linear in its discount factors, V = sum_j c_j D_j: its coefficients, read once from the value's gradient at unit
-// factors, serve every evaluation and slope of the search.
+// The swap's value is linear in its discount factors, V = sum_j c_j D_j: its coefficients serve every evaluation
+// and slope of a search, and every node of a mixture.
+std::vector<double> calibration_ir_cheyette_swaption::swap_coefficients(double K) const
+{
+    auto const&         swap = *swaption_->swap();
+    size_t const        N    = swap.dfs().size();
+    std::vector<double> c(N, 0.0);
+    swap.swap_value_aad(1.0, K, std::vector<double>(N, 1.0), c);
+    return c;
+}
+
 bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G, double K, double x, double& y,
                                                         unsigned long long max_iterations, double tolerance) const
+{
+    return swap_root_finder(G, swap_coefficients(K), x, y, max_iterations, tolerance);
+}
+
+// Newton on V(y) from the better of the start and the root of V's quadratic expansion at h.
+bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G, std::vector<double> const& c,
+                                                        double x, double& y, unsigned long long max_iterations,
+                                                        double tolerance) const
 {
     auto const&         swap = *swaption_->swap();
     auto const&         P    = swap.dfs();
     size_t const        N    = P.size();
     conditional_factors D(G, P, x);
-    std::vector<double> c(N, 0.0);
-    swap.swap_value_aad(1.0, K, std::vector<double>(N, 1.0), c);
     auto const value = [&](std::vector<double> const& factors) {
         double v = 0.0;
         for (size_t j = 0; j < N; ++j)

@@ -64,6 +64,11 @@ private:
 
     bool   swap_root_finder(matrix<double> const& G, double K, double x, double& y, unsigned long long max_iterations,
                             double tolerance) const;
+    // The same search given the swap's coefficients in its discount factors at strike K (see swap_coefficients).
+    bool   swap_root_finder(matrix<double> const& G, std::vector<double> const& coefficients, double x, double& y,
+                            unsigned long long max_iterations, double tolerance) const;
+    // V = sum_j c_j D_j at strike K: c, read from the value's gradient at unit factors.
+    std::vector<double> swap_coefficients(double K) const;
     double price(matrix<double> const& G, double K, double x, double y, bool is_call) const;
     // G_j = (first factor's integral decay at swap date j - lambda) / kappa (the skew at the expiry).
     matrix<double> normalised_decays(model_cheyette const& model) const;
