@@ -209,8 +209,7 @@ private:
     void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
                        double* adjoints) const;
     void fill_intervals();
-    void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
-                              parameter_rows_aad const& rows, double* slice, double* adjoints) const;
+    void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
     void simulation_covariance_aad(double* adjoints) const;
     // D(s) into out[0, F), the drift into out[F, 2F), the states' variances into out[2F, 3F); returns
     // the rate term D(s)' C(s) I(s).

@@ -1,8 +1,9 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
-#include "Zivuzevad/models/model_markovian_hjm_interval_aad.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -54,8 +55,8 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
     fill_aad(adjoints, 1, 0);
 }
 
-// The arrays with anything to carry go back together, interval by interval: each meets the arithmetic it would
-// meet alone, and their chains of slot updates run side by side.
+// The arrays with anything to carry go back together: their swept slots side by side (see fill_lanes_aad), the
+// parameter rows gathered the same way and handed to each array in one call per block.
 void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride) const
 {
     size_t const F = number_of_factors();
@@ -80,63 +81,248 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
         for (size_t a = 0; a < n; ++a)
             simulation_covariance_aad(active.data()[a]);
 
-    size_t const D = model_dates_.size(), per = F + F * (F + 1) / 2, width = 1 + 3 * per;
-    size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
-    size_t const gathered = (speed_rows + volatility_rows) * F + F * F;  // per array
+    // The swept slots: the decay and integral decay blocks, and the covariance's on model dates.
+    size_t const D     = model_dates_.size();
+    size_t const swept = (covariance_on_model_dates_ ? states_variable_covariance_offset_ + D * F * F
+                                                     : integral_decay_offset_ + D * F) -
+                         decay_offset_;
+    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
     hjm::scratch s(n * gathered + F * F);
-    double*      slice = s.data(n * gathered);
-    for (size_t k = D; --k > 0;)
-    {
-        size_t const  m           = k - 1;
-        bool const    stepped     = model_dates_[k] > model_dates_[m];
-        double const  tau         = intervals_[m * width];
-        double const* phi         = intervals_.data() + m * width + 1 + per;
-        double const* psi         = phi + per;
-        size_t const  speed_at    = decays_row_index(m) * F;
-        size_t const  volatile_at = (speed_rows + volatilities_row_index(m)) * F;
+    // One array is its own lane; more are copied side by side, each copy written in order.
+    hjm::scratch  copies(n > 1 ? n * swept : 0, uninitialized);
+    double* const lanes = n > 1 ? copies.data() : get_state_parameters_aad(decay_offset_, 0, active.data()[0]);
+    size_t const  first = state_parameters_offset() + decay_offset_;
+    for (size_t e = 0; n > 1 && e < swept; ++e)
         for (size_t a = 0; a < n; ++a)
-        {
-            double* const array     = active.data()[a];
-            double* const gather    = s.data(a * gathered);
-            double* const speed_row = gather + speed_at;
-            if (covariance_on_model_dates_ &&
-                !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, array), F * F))
-                covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
-                                     {speed_row, gather + volatile_at, gather + (speed_rows + volatility_rows) * F},
-                                     slice, array);
-            double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, array);
-            if (!hjm::negligible(integral_row, F))
-                integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, array);
-            double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, array);
-            if (!hjm::negligible(decay_row, F))
-                decay_interval_aad(decay_row, m, stepped, tau, speed_row, array);
-        }
-    }
+            lanes[e * n + a] = active.data()[a][first + e];
+    fill_lanes_aad(lanes, n, s.data());
+    double* const correlation = s.data(n * gathered);
     for (size_t a = 0; a < n; ++a)
     {
-        double* const array  = active.data()[a];
-        size_t const  gather = a * gathered;
-        for (size_t r = 0; r < speed_rows; ++r)
-            parameter_->decays_aad(s.vector_view(gather + r * F, F), r, array);
-        for (size_t r = 0; r < volatility_rows; ++r)
-            parameter_->volatility_aad(s.vector_view(gather + (speed_rows + r) * F, F), r, array);
-        parameter_->correlation_aad(s.matrix_view(gather + (speed_rows + volatility_rows) * F, F, F), array);
+        double* const array = active.data()[a];
+        for (size_t e = 0; n > 1 && e < swept; ++e)
+            array[first + e] = lanes[e * n + a];
+        parameter_->rows_aad(s.data(a), n, array);
+        for (size_t e = 0; e < F * F; ++e)
+            correlation[e] = s.data(a)[(gathered - F * F + e) * n];
+        parameter_->correlation_aad(s.matrix_view(n * gathered, F, F), array);
         if (model_type() == PIECEWISE_DECAY)
             parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
                                    decays_index_[0], array);
     }
 }
 
-// Slice k's recorded adjoints back through the step that built it from slice k - 1 (as
-// states_variable_covariance_step_aad does, on a copy: the caller's slots stay as recorded).
-void model_markovian_hjm::covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi,
-                                               double const* psi, parameter_rows_aad const& rows, double* slice,
-                                               double* adjoints) const
+namespace
 {
-    size_t const F = number_of_factors();
-    std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F, slice);
-    if (!hjm::negligible(slice, F * F))
-        covariance_interval_aad(slice, k - 1, stepped, tau, phi, psi, rows, adjoints);
+// A lane's mask holds all bits set (kept) or none, in a double so that the loops over lanes select with bit
+// operations, which vectorise without reordering or speculating any arithmetic.
+double const all_bits = std::bit_cast<double>(~std::uint64_t{0});
+
+inline std::uint64_t bits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+// `kept` where the mask is set, else `other`.
+inline double select(double mask, double kept, double other)
+{
+    return std::bit_cast<double>((bits(kept) & bits(mask)) | (bits(other) & ~bits(mask)));
+}
+
+// keep[l] set when any of the `slots` slots of lane l (n apart) is worth carrying (a NaN is); whether any lane is.
+bool significant(double const* __restrict v, size_t slots, size_t n, double* __restrict keep)
+{
+    std::fill_n(keep, n, 0.0);
+    for (size_t e = 0; e < slots; ++e)
+        for (size_t l = 0; l < n; ++l)
+            keep[l] = std::fabs(v[e * n + l]) < hjm::small_argument ? keep[l] : all_bits;
+    return std::any_of(keep, keep + n, [](double k) { return bits(k) != 0; });
+}
+
+// A kept lane's sum; any other lane keeps its bits (adding a zero would turn -0 into +0).
+inline double kept(double keep, double to, double term)
+{
+    return select(keep, to + term, to);
+}
+
+inline void add_kept(double const* __restrict keep, double const* __restrict from, size_t n, double* __restrict to)
+{
+    for (size_t l = 0; l < n; ++l)
+        to[l] = kept(keep[l], to[l], from[l]);
+}
+
+// What one pair (i, j <= i) of the covariance increment reads besides its adjoint.
+struct pair_values
+{
+    double tau, phi, psi, rho, sigma_i, sigma_j, r_i, r_j;
+};
+
+// Pair (i, j) of covariance_increment_aad with speeds, lane by lane; on the diagonal the j slots are the i slots.
+template <bool Diagonal>
+void speed_pair_lanes(size_t n, double const* __restrict keep, double const* __restrict a, pair_values v,
+                      double* __restrict r_adjoint_i, double* __restrict r_adjoint_j, double* __restrict correlation,
+                      double* __restrict speed_i, double* __restrict speed_j)
+{
+    for (size_t l = 0; l < n; ++l)
+    {
+        double const w  = a[l] * v.tau;
+        double const wp = w * v.phi;
+        (Diagonal ? r_adjoint_i : r_adjoint_j)[l] += v.rho * wp * v.r_i;
+        r_adjoint_i[l] += v.rho * wp * v.r_j;
+        correlation[l] = kept(keep[l], correlation[l], wp * v.r_i * v.r_j);
+        double const e = w * v.tau * v.rho * v.r_i * v.r_j * v.psi;
+        speed_i[l]     = kept(keep[l], speed_i[l], e);
+        double* const s_j = Diagonal ? speed_i : speed_j;
+        s_j[l]            = kept(keep[l], s_j[l], e);
+    }
+}
+
+// Pair (i, j) of covariance_increment_aad with decays, lane by lane.
+template <bool Diagonal>
+void decay_pair_lanes(size_t n, double const* __restrict keep, double const* __restrict a, pair_values v,
+                      double* __restrict volatility_i, double* __restrict volatility_j, double* __restrict correlation)
+{
+    for (size_t l = 0; l < n; ++l)
+    {
+        double const w   = a[l] * v.tau;
+        volatility_i[l]  = kept(keep[l], volatility_i[l], v.sigma_j * v.rho * w);
+        double* const vj = Diagonal ? volatility_i : volatility_j;
+        vj[l]            = kept(keep[l], vj[l], v.rho * v.sigma_i * w);
+        correlation[l]   = kept(keep[l], correlation[l], v.sigma_i * v.sigma_j * w);
+    }
+}
+
+// The end of covariance_increment_aad with speeds for factor f: r's adjoint to sigma's and to log D_k's.
+void speed_factor_lanes(size_t n, double const* __restrict keep, double const* __restrict r_adjoint, double D,
+                        double sigma, double* __restrict volatility, double* __restrict log_decay)
+{
+    for (size_t l = 0; l < n; ++l)
+    {
+        double const sigma_adjoint = r_adjoint[l] / D;
+        volatility[l]              = kept(keep[l], volatility[l], sigma_adjoint);
+        log_decay[l]               = kept(keep[l], log_decay[l], -sigma_adjoint * sigma);
+    }
+}
+
+// integral_interval_aad for factor f, lane by lane.
+void integral_factor_lanes(size_t n, double const* __restrict keep, double const* __restrict adjoint, double tau,
+                           double D, double phi, double psi, bool speed_step, bool decay_step,
+                           double* __restrict speed, double* __restrict log_decay, double* __restrict integral)
+{
+    for (size_t l = 0; l < n; ++l)
+    {
+        double s = speed[l], d = log_decay[l], i = integral[l];
+        hjm::integral_term_aad(adjoint[l], tau, D, phi, psi, speed_step, decay_step, s, d, i);
+        speed[l]     = select(keep[l], s, speed[l]);
+        log_decay[l] = select(keep[l], d, log_decay[l]);
+        integral[l]  = select(keep[l], i, integral[l]);
+    }
+}
+
+// decay_interval_aad for factor f, lane by lane: to the speed (moved) or the decay row alone (decays), and
+// to row k's slot unless the decays replaced it.
+void decay_factor_lanes(size_t n, double const* __restrict keep, double const* __restrict adjoint, double tau,
+                        bool moved, bool replaced, double* __restrict speed, double* __restrict log_decay)
+{
+    for (size_t l = 0; replaced && l < n; ++l)
+        speed[l] = kept(keep[l], speed[l], adjoint[l]);
+    for (size_t l = 0; moved && l < n; ++l)
+        speed[l] = select(keep[l], speed[l] - tau * adjoint[l], speed[l]);
+    for (size_t l = 0; !replaced && l < n; ++l)
+        log_decay[l] = kept(keep[l], log_decay[l], adjoint[l]);
+}
+}  // namespace
+
+// fill_aad's sweep over the intervals, last first, for n arrays whose swept slots lie side by side in `lanes`
+// (slot e of lane l at e * n + l, from the decay block on), gathering the parameter rows the same way into
+// `gathered` (zeroed): the steps of covariance_interval_aad, integral_interval_aad and decay_interval_aad with
+// the arrays in the inner loops, each lane meeting exactly the arithmetic of a single array, and a lane that a
+// single array's pass would skip as negligible left as it is.
+void model_markovian_hjm::fill_lanes_aad(double* lanes, size_t n, double* gathered) const
+{
+    size_t const F = number_of_factors(), D = model_dates_.size(), per = F + F * (F + 1) / 2, width = 1 + 3 * per;
+    size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
+    int const    type         = model_type();
+    double*      integral     = lanes + (integral_decay_offset_ - decay_offset_) * n;
+    double*      covariance   = lanes + (states_variable_covariance_offset_ - decay_offset_) * n;
+    double*      correlation  = gathered + (speed_rows + volatility_rows) * F * n;
+    double const* rho         = parameter_->correlation().data();
+    hjm::scratch s((F * F + F + 2) * n);
+    double*      slice     = s.data();
+    double*      r_adjoint = s.data(F * F * n);
+    double*      keep      = s.data((F * F + F) * n);
+    double*      narrowed  = s.data((F * F + F + 1) * n);
+    for (size_t k = D; --k > 0;)
+    {
+        size_t const  m        = k - 1;
+        bool const    stepped  = model_dates_[k] > model_dates_[m];
+        double const  tau      = intervals_[m * width];
+        double const* phi      = intervals_.data() + m * width + 1 + per;
+        double const* psi      = phi + per;
+        double const* D_m      = decay_.data() + m * F;
+        double const* sigma    = volatilities_row(m);
+        double*       speed    = gathered + decays_row_index(m) * F * n;
+        double*       vol      = gathered + (speed_rows + volatilities_row_index(m)) * F * n;
+        double*       decay_m  = lanes + m * F * n;
+        double*       cov_m    = covariance + m * F * F * n;
+        std::copy_n(covariance + k * F * F * n, covariance_on_model_dates_ ? F * F * n : 0, slice);
+        if (covariance_on_model_dates_ && significant(slice, F * F, n, keep))
+        {
+            if (!stepped)
+                for (size_t e = 0; e < F * F; ++e)
+                    add_kept(keep, slice + e * n, n, cov_m + e * n);
+            // The forward mirrors its lower triangle into the upper one.
+            for (size_t i = 0; stepped && i < F; ++i)
+                for (size_t j = 0; j < i; ++j)
+                    for (size_t l = 0; l < n; ++l)
+                    {
+                        slice[(i * F + j) * n + l] += slice[(j * F + i) * n + l];
+                        slice[(j * F + i) * n + l] = 0.0;
+                    }
+            if (stepped && F > 1 && significant(slice, F * F, n, narrowed))
+                for (size_t l = 0; l < n; ++l)
+                    keep[l] = select(keep[l], narrowed[l], 0.0);
+            else if (stepped && F > 1)
+                std::fill_n(keep, n, 0.0);
+            std::fill_n(r_adjoint, F * n, 0.0);
+            for (size_t i = 0, p = 0; stepped && i < F; ++i)
+                for (size_t j = 0; j <= i; ++j, ++p)
+                {
+                    bool const        speeds = type == MEAN_REVERSION_SPEED;
+                    pair_values const v{tau,      phi[F + p], psi[F + p], rho[i * F + j], sigma[i], sigma[j],
+                                        speeds ? sigma[i] / D_m[i] : 0.0, speeds ? sigma[j] / D_m[j] : 0.0};
+                    double const* a  = slice + (i * F + j) * n;
+                    double*       c  = correlation + (i * F + j) * n;
+                    if (type == MEAN_REVERSION_SPEED && i == j)
+                        speed_pair_lanes<true>(n, keep, a, v, r_adjoint + i * n, nullptr, c, speed + i * n, nullptr);
+                    else if (type == MEAN_REVERSION_SPEED)
+                        speed_pair_lanes<false>(n, keep, a, v, r_adjoint + i * n, r_adjoint + j * n, c, speed + i * n,
+                                                speed + j * n);
+                    else if (type == PIECEWISE_DECAY && i == j)
+                        decay_pair_lanes<true>(n, keep, a, v, vol + i * n, nullptr, c);
+                    else if (type == PIECEWISE_DECAY)
+                        decay_pair_lanes<false>(n, keep, a, v, vol + i * n, vol + j * n, c);
+                }
+            for (size_t f = 0; stepped && type == MEAN_REVERSION_SPEED && f < F; ++f)
+                speed_factor_lanes(n, keep, r_adjoint + f * n, D_m[f], sigma[f], vol + f * n, decay_m + f * n);
+            for (size_t i = 0; stepped && i < F; ++i)
+                for (size_t j = 0; j <= i; ++j)
+                    add_kept(keep, slice + (i * F + j) * n, n, cov_m + (i * F + j) * n);
+        }
+        bool const    speed_step = stepped && type == MEAN_REVERSION_SPEED;
+        bool const    decay_step = stepped && type == PIECEWISE_DECAY;
+        double const* integral_k = integral + k * F * n;
+        if (significant(integral_k, F, n, keep))
+            for (size_t f = 0; f < F; ++f)
+                integral_factor_lanes(n, keep, integral_k + f * n, tau, D_m[f], phi[f], speed_step ? psi[f] : 0.0,
+                                      speed_step, decay_step, speed + f * n, decay_m + f * n,
+                                      integral + (m * F + f) * n);
+        double const* decay_k = lanes + k * F * n;
+        if (significant(decay_k, F, n, keep))
+            for (size_t f = 0; f < F; ++f)
+                decay_factor_lanes(n, keep, decay_k + f * n, tau, speed_step, decay_step, speed + f * n,
+                                   decay_m + f * n);
+    }
 }
 
 void model_markovian_hjm::simulation_covariance_aad(double* adjoints) const

@@ -45,6 +45,10 @@ public:
     void decays_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const;
     void volatility_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const;
     void correlation_aad(matrix<double> const& adjoints, double* state_adjoints) const;
+    // The adjoints of every decays row, then of every volatilities row, entry e of the two blocks (in storage
+    // order, one after the other) at gathered[e * stride]: rows gathered side by side for many arrays reach
+    // one array in one call.
+    void rows_aad(double const* gathered, size_t stride, double* state_adjoints) const;
 
     void   finalize_aad(double* adjoints) const override;
     size_t get_state_parameters(double* out) const override;

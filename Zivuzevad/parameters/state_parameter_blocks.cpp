@@ -72,6 +72,12 @@ void add_row_adjoints(vector<double> const& adjoints, size_t row, size_t columns
         block[row * columns + k] += adjoints[k];
 }
 
+void add_strided_adjoints(double const* adjoints, size_t stride, size_t n, double* block)
+{
+    for (size_t k = 0; k < n; ++k)
+        block[k] += adjoints[k * stride];
+}
+
 void add_strict_lower_adjoints(matrix<double> const& g, size_t n, double* block)
 {
     for (size_t i = 1; i < n; ++i)

@@ -34,6 +34,9 @@ size_t unpack_strict_lower(double const* in, size_t n, matrix<double>& correlati
 // is `block`, for k < columns.
 void add_row_adjoints(vector<double> const& adjoints, size_t row, size_t columns, double* block);
 
+// Adds adjoints[k * stride] into block[k] for k < n.
+void add_strided_adjoints(double const* adjoints, size_t stride, size_t n, double* block);
+
 // Adds g(i, j) + g(j, i) into the strictly lower triangle entry (i, j) of the leading n x n block of
 // g, whose first slot is `block`: a symmetric correlation has one parameter per pair, and its
 // diagonal has none.
