@@ -208,6 +208,16 @@ private:
     void covariance_rows_aad(size_t k, parameter_rows_aad const& rows, double* adjoints) const;
     void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
                        double* adjoints) const;
+    template <size_t Factors>
+    void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
+                       double* adjoints) const;
+    template <size_t Factors>
+    bool decomposition_factor_aad(double const* factor_adjoint, double const* factor,
+                                  double* covariance_adjoint) const;
+    template <size_t Factors>
+    void decompose_dates_aad(double const* adjoint, decomposition_pieces const& pieces, double const* psis,
+                             double* factor_adjoint, double* b_adjoint, double* speeds, double* touched, double* work,
+                             double* adjoints) const;
     void fill_intervals();
     void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
     void simulation_covariance_aad(double* adjoints) const;

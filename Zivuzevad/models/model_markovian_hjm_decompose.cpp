@@ -3,6 +3,7 @@
 
 #include "Core/check_message.h"
 #include "Util/datetime_helper.h"
+#include "Zivuzevad/models/cholesky_lower_aad.h"
 #include "Zivuzevad/models/hjm_decomposition_record.h"
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -173,109 +174,134 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
     decompose_aad(adjoint, record.from_date_, p, adjoints);
 }
 
-// Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. Each
-// runs along the dates, factor by factor. A date's terms in its model date's slots (and the speeds' row
-// of its interval) are summed while consecutive dates share the model date, and each parameter row's
-// speeds reach the parameter once.
+// Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. A date whose
+// u-bar is negligible throughout passes nothing to its interval. The terms of I(T_j) = I_k + D_k tau
+// phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k are summed while consecutive dates share the
+// model date, then reach its slots (times D_k) and the speeds' row of its interval. One pass over the dates;
+// with the factor count known at compile time (Factors, 1 to 3; 0: F at run time) the per-date loops unroll and
+// the sums stay in registers. `work` (5 F + F^2, run-time count only) holds them otherwise.
+template <size_t Factors>
+void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pieces const& p, double const* psis,
+                                              double* g, double* b_adjoint, double* speed, double* touched,
+                                              double* work, double* adjoints) const
+{
+    size_t const F = Factors != 0 ? Factors : p.factors, n = p.dates, sums = 5 * F + F * F;
+    double       local[Factors != 0 ? 5 * Factors + Factors * Factors : 1];
+    double*      w = Factors != 0 ? local : work;
+    std::fill_n(w, sums, 0.0);
+    double*       u_bar = w;          // the date's
+    double*       b_sum = w + F;      // over the dates
+    double*       run   = w + 2 * F;  // the run's sums: I_k terms, log D_k terms, speed terms
+    double*       G     = w + 5 * F;
+    bool const    speeds          = model_type() == MEAN_REVERSION_SPEED;
+    double const* l               = p.factor;
+    double*       log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
+    double*       integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
+    size_t        k               = p.offsets[0];
+    auto const    close_run       = [&] {
+        size_t const r = decays_row_index(k);
+        for (size_t f = 0; f < F; ++f)
+        {
+            double const D = speeds ? decay_.data()[k * F + f] : 1.0;
+            integral_slots[k * F + f] += run[f];
+            if (speeds)
+                log_decay_slots[k * F + f] += D * run[F + f];
+            speed[r * F + f] += D * run[2 * F + f];
+        }
+        touched[r] = 1.0;
+        std::fill_n(run, 3 * F, 0.0);
+    };
+    for (size_t j = 0; j < n; ++j)
+    {
+        if (p.offsets[j] != k)
+        {
+            close_run();
+            k = p.offsets[j];
+        }
+        double const* mj   = m + j * F;
+        double const* u    = p.bases + j * F;
+        bool          keep = false;
+        for (size_t i = 0; i < F; ++i)
+        {
+            double ub = 0.0;
+            for (size_t c = 0; c <= i; ++c)
+            {
+                ub += l[i * F + c] * mj[c];
+                G[i * F + c] += u[i] * mj[c];
+            }
+            u_bar[i] = ub;
+            b_sum[i] += ub;
+            keep = keep || !(std::fabs(ub) < hjm::small_argument);
+        }
+        if (!keep)
+            continue;
+        double const tau = p.fractions[j];
+        for (size_t f = 0; f < F; ++f)
+        {
+            run[f] += u_bar[f];
+            if (speeds)
+            {
+                double const a = u_bar[f] * tau;
+                run[F + f] += a * p.phis[j * F + f];
+                run[2 * F + f] += -(a * tau) * psis[j * F + f];
+            }
+            else
+                run[2 * F + f] += u_bar[f] * tau;
+        }
+    }
+    close_run();
+    for (size_t i = 0; i < F; ++i)
+    {
+        b_adjoint[i] -= b_sum[i];
+        for (size_t c = 0; c <= i; ++c)
+            g[i * F + c] += G[i * F + c];
+    }
+}
+
+// The covariance's adjoint at t (zeroed by the caller) from the factor's, G; whether any factor was active. With
+// every factor active and their count known at compile time, the Cholesky factor's reverse in place, unrolled.
+template <size_t Factors>
+bool model_markovian_hjm::decomposition_factor_aad(double const* g, double const* l, double* covariance_adjoint) const
+{
+    if constexpr (Factors == 0)
+        return factor_aad(g, l, covariance_adjoint);
+    else
+    {
+        for (size_t f = 0; f < Factors; ++f)
+            if (l[f * Factors + f] == 0.0)
+                return factor_aad(g, l, covariance_adjoint);
+        if (hjm::negligible(g, Factors * Factors))
+            return false;
+        double work[Factors * Factors];
+        std::copy_n(g, Factors * Factors, work);
+        hjm::cholesky_lower_aad<Factors>(work, l, Factors, covariance_adjoint);
+        return true;
+    }
+}
+
+// The dates' pass, then b and L at t from t's pieces, their speeds joining the dates' in the rows; each
+// parameter row's speeds reach the parameter once.
+template <size_t Factors>
 void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& p,
                                         double* adjoints) const
 {
-    size_t const  n = p.dates, F = p.factors, rows = parameter_->decays().rows();
-    // Accumulated pieces zeroed; the per-date terms and the derivatives psi are written before they are read.
-    size_t const  accumulated = F * F + F + rows * F + rows + n * F + n, pairs = decomposition_pieces::pairs(F);
-    hjm::scratch  s(accumulated + 2 * F * F + F + 3 * n + (n + 1) * F + pairs, uninitialized);
-    std::fill_n(s.data(), accumulated + 2 * F * F + F, 0.0);
-    int const  type   = model_type();
-    bool const speeds = type == MEAN_REVERSION_SPEED;
-    double*    psis      = s.data(accumulated + 2 * F * F + F + 3 * n);
-    double*    pair_psis = psis + (n + 1) * F;
-    if (speeds)
+    size_t const n = p.dates, F = Factors != 0 ? Factors : p.factors, rows = parameter_->decays().rows();
+    size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : 5 * F + F * F;
+    // Accumulated pieces zeroed; the derivatives psi and the dates' pass's sums are written before they are read.
+    size_t const accumulated = F * F + F + rows * F + rows + 2 * F * F + F;
+    hjm::scratch s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
+    std::fill_n(s.data(), accumulated, 0.0);
+    double* g                  = s.data();
+    double* b_adjoint          = s.data(F * F);
+    double* speed              = s.data(F * F + F);  // per parameter row
+    double* touched            = s.data(F * F + F + rows * F);
+    double* covariance_adjoint = s.data(F * F + F + rows * F + rows);  // then the rows of t's interval
+    double* psis               = s.data(accumulated);
+    double* pair_psis          = psis + (n + 1) * F;
+    if (model_type() == MEAN_REVERSION_SPEED)
         hjm::psi(p.exponents, p.phis, psis, (n + 1) * F + pairs);
-    double*       g         = s.data();
-    double*       b_adjoint = s.data(F * F);
-    double*       speed     = s.data(F * F + F);  // per parameter row
-    double*       touched   = s.data(F * F + F + rows * F);
-    double*       u_adjoint = s.data(F * F + F + rows * F + rows);  // factor-major: f * n + j
-    double*       keep      = s.data(F * F + F + rows * F + rows + n * F);
-    double const* l         = p.factor;
-    double const* m         = adjoint.data();
-    for (size_t i = 0; i < F; ++i)
-    {
-        double* ub = u_adjoint + i * n;
-        for (size_t c = 0; c <= i; ++c)
-        {
-            double const lic = l[i * F + c];
-            double       sum = 0.0;
-            for (size_t j = 0; j < n; ++j)
-            {
-                ub[j] += lic * m[j * F + c];
-                sum += p.bases[j * F + i] * m[j * F + c];
-            }
-            g[i * F + c] += sum;
-        }
-        double sum = 0.0;
-        for (size_t j = 0; j < n; ++j)
-        {
-            sum += ub[j];
-            keep[j] = std::fabs(ub[j]) < hjm::small_argument && keep[j] == 0.0 ? 0.0 : 1.0;
-        }
-        b_adjoint[i] -= sum;
-    }
+    decompose_dates_aad<Factors>(adjoint.data(), p, psis, g, b_adjoint, speed, touched, pair_psis + pairs, adjoints);
 
-    // A date whose u-bar is negligible throughout passes nothing to its interval. Per date, the terms of
-    // I(T_j) = I_k + D_k tau phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k, in vector
-    // loops (a date on its model date has tau = 0 and adds nothing but its I_k term); then summed over the
-    // run of dates on one model date, times D_k.
-    double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
-    double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
-    double*    terms           = s.data(accumulated + 2 * F * F + F);
-    double*    log_decay_terms = terms + n;
-    double*    speed_terms     = terms + 2 * n;
-    for (size_t f = 0; f < F; ++f)
-    {
-        double const* ub = u_adjoint + f * n;
-        for (size_t j = 0; j < n; ++j)
-            terms[j] = keep[j] * ub[j];
-        if (speeds)
-            for (size_t j = 0; j < n; ++j)
-            {
-                double const a = terms[j] * p.fractions[j];
-                log_decay_terms[j] = a * p.phis[j * F + f];
-                speed_terms[j]     = -(a * p.fractions[j]) * psis[j * F + f];
-            }
-        else
-            for (size_t j = 0; j < n; ++j)
-            {
-                log_decay_terms[j] = 0.0;
-                speed_terms[j]     = terms[j] * p.fractions[j];
-            }
-        size_t     k         = p.offsets[0];
-        double     integral  = 0.0, log_decay = 0.0, speed_sum = 0.0;
-        auto const close_run = [&] {
-            double const D = speeds ? decay_.data()[k * F + f] : 1.0;
-            integral_slots[k * F + f] += integral;
-            if (speeds)
-                log_decay_slots[k * F + f] += D * log_decay;
-            size_t const r = decays_row_index(k);
-            speed[r * F + f] += D * speed_sum;
-            touched[r] = 1.0;
-        };
-        for (size_t j = 0; j < n; ++j)
-        {
-            if (p.offsets[j] != k)
-            {
-                close_run();
-                k        = p.offsets[j];
-                integral = log_decay = speed_sum = 0.0;
-            }
-            integral += terms[j];
-            log_decay += log_decay_terms[j];
-            speed_sum += speed_terms[j];
-        }
-        close_run();
-    }
-
-    // b and L at t, from t's pieces; their speeds join the dates' in the rows.
     size_t const kt = p.offsets[n], rt = decays_row_index(kt);
     bool const   stepped_t = p.stepped[n] != 0;
     if (from_date && !hjm::negligible(b_adjoint, F))
@@ -284,8 +310,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                               adjoints);
         touched[rt] = 1.0;
     }
-    double* covariance_adjoint = s.data(accumulated);  // then the rows of t's interval
-    if (factor_aad(g, p.factor, covariance_adjoint))
+    if (decomposition_factor_aad<Factors>(g, p.factor, covariance_adjoint))
     {
         parameter_rows_aad const rows_t{speed + rt * F, covariance_adjoint + F * F, covariance_adjoint + F * F + F};
         touched[rt] = 1.0;
@@ -300,5 +325,18 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     for (size_t r = 0; r < rows; ++r)
         if (touched[r] != 0.0)
             parameter_->decays_aad(s.vector_view(F * F + F + r * F, F), r, adjoints);
+}
+
+// One to three factors with their count known at compile time; more with it read at run time.
+void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& p,
+                                        double* adjoints) const
+{
+    switch (p.factors)
+    {
+    case 1: return decompose_aad<1>(adjoint, from_date, p, adjoints);
+    case 2: return decompose_aad<2>(adjoint, from_date, p, adjoints);
+    case 3: return decompose_aad<3>(adjoint, from_date, p, adjoints);
+    default: return decompose_aad<0>(adjoint, from_date, p, adjoints);
+    }
 }
 }  // namespace quvira

@@ -197,8 +197,8 @@ TEST_P(finite_differences, arrays_negligible_in_some_tables_keep_every_bit_when_
 // One decay of zero in most cases (with piecewise decays it leaves an mm column of zeros); simulation
 // lists that start on and after the valuation date and leave model dates between them, one with a model
 // date before the valuation date (the sv and mm rows then measure from it while row 0 stays zero);
-// speeds small enough to take the limit forms, and a mean reversion of 2 beside 0.1 with volatilities of 3%
-// and 0.2%.
+// speeds small enough to take the limit forms, a mean reversion of 2 beside 0.1 with volatilities of 3%
+// and 0.2%, and four factors (the reverse passes' loops for any factor count beside those for one to three).
 INSTANTIATE_TEST_SUITE_P(
     model_markovian_hjm_aad, finite_differences,
     ::testing::Values(
@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         model_case{"decay_three_factors_simulation", PIECEWISE_DECAY, {0.95, 0.0, 0.7}, {0.008, 0.01, 0.006},
                    -0.3, false, {0.5, 1.5, 3}, {}},
         model_case{"fast_and_slow_speeds_large_and_small_volatilities_calibration", MEAN_REVERSION_SPEED, {2.0, 0.1},
-                   {0.03, 0.002}, -0.6, true, {}, {0.5, 3}}),
+                   {0.03, 0.002}, -0.6, true, {}, {0.5, 3}},
+        model_case{"speed_four_factors_calibration", MEAN_REVERSION_SPEED, {0.03, 0.3, 0.0, 0.9},
+                   {0.008, 0.01, 0.004, 0.006}, 0.35, true, {}, {0.5, 3}}),
     [](auto const& info) { return std::string(info.param.name); });
 }  // namespace quvira
