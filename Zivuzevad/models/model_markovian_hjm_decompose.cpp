@@ -288,8 +288,9 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     size_t const n = p.dates, F = Factors != 0 ? Factors : p.factors, rows = parameter_->decays().rows();
     size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : 5 * F + F * F;
     // Accumulated pieces zeroed; the derivatives psi and the dates' pass's sums are written before they are read.
+    // Half the model's usual scratch (40 dates of three factors still fit): the smaller frame measured faster.
     size_t const accumulated = F * F + F + rows * F + rows + 2 * F * F + F;
-    hjm::scratch s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
+    work_buffer<double, 256> s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
     std::fill_n(s.data(), accumulated, 0.0);
     double* g                  = s.data();
     double* b_adjoint          = s.data(F * F);
