@@ -66,7 +66,8 @@ private:
 
     vector<double>  x_, trial_, r_, r_trial_;
     matrix<double>  j_;
-    Eigen::MatrixXd normal_;
+    Eigen::MatrixXd normal_, system_;  // J'J (lower triangle) and the damped system, kept for their storage
+    Eigen::LLT<Eigen::MatrixXd> factor_;
     Eigen::VectorXd gradient_, step_;
     Eigen::VectorXd scale_;  // D of the damping term: ones, or the running maximum of diag(J'J)
     double          cost_           = 0.0;
@@ -98,8 +99,10 @@ void fit::update_jacobian()
         finite_difference_jacobian();
     ++out_.jacobian_evaluations;
     auto jacobian = as_eigen(j_);
-    normal_       = jacobian.transpose() * jacobian;
-    gradient_     = jacobian.transpose() * as_eigen(r_);
+    // The factorisation reads the lower triangle alone: half the products.
+    normal_.setZero(jacobian.cols(), jacobian.cols());
+    normal_.selfadjointView<Eigen::Lower>().rankUpdate(jacobian.transpose());
+    gradient_.noalias() = jacobian.transpose() * as_eigen(r_);
     if (p_.scale_damping)
         scale_ = scale_.cwiseMax(normal_.diagonal()).cwiseMax(1e-300);
 }
@@ -107,12 +110,12 @@ void fit::update_jacobian()
 // Solves (J'J + damping D) step = -J'r; false when the system cannot be factored or the step is not finite.
 bool fit::solve_step(double damping)
 {
-    Eigen::MatrixXd system = normal_;
-    system.diagonal() += damping * scale_;
-    Eigen::LLT<Eigen::MatrixXd> factor(system);
-    if (factor.info() != Eigen::Success)
+    system_ = normal_;
+    system_.diagonal() += damping * scale_;
+    factor_.compute(system_);
+    if (factor_.info() != Eigen::Success)
         return false;
-    step_ = factor.solve(-gradient_);
+    step_ = factor_.solve(-gradient_);
     return step_.allFinite();
 }
 
