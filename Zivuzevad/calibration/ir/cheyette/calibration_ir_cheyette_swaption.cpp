@@ -154,13 +154,13 @@ bool calibration_ir_cheyette_swaption::swap_root_finder(matrix<double> const& G,
     double const inverse = 1.0 / x;
     double const h       = inverse < 5.0 ? inverse : 5.0;
     double       A = 0.0, B = 0.0;
+    auto const&  at_h = D.at(h);
     for (size_t j = 0; j < N; ++j)
     {
-        double const E = std::exp(D.exponent(j, h));
-        A += c[j] * (0.5 * (0.5 * D.delta(j)) * (0.5 * D.delta(j)) * E * P[j]);
-        B += c[j] * (-0.5 * D.delta(j) * E * P[j]);
+        A += c[j] * (0.5 * (0.5 * D.delta(j)) * (0.5 * D.delta(j)) * at_h[j]);
+        B += c[j] * (-0.5 * D.delta(j) * at_h[j]);
     }
-    double const C  = value(D.at(h));
+    double const C  = value(at_h);
     double const y1 = h - 0.5 * (B / A + std::sqrt((B / A) * (B / A) - 4.0 * C / A));
     double const V1 = value(D.at(y1));
     double       V  = V0;
