@@ -16,6 +16,7 @@ namespace quvira
 namespace
 {
 constexpr char const* distribution_file = "Math/hartman_watson_distribution";
+constexpr double      max_variance      = 600.0;
 
 // The lognormal with Z's exact first two moments at t: log Z = c + s S with S standard normal, and the
 // t-derivatives of c and s. The density is carried in S, where it stays near the standard normal at every t, so
@@ -370,6 +371,12 @@ void hartman_watson_distribution::cheyette_density(vector<double>& a, vector<dou
         details::check_fail("cheyette_density", distribution_file, __LINE__,
                             make_check_message("the weights and nodes out hold ", a.size(), " and ", b.size(),
                                                " values for a rule of ", weights.size()));
+    // The nodes r reach down to about e^-(V + 8 sqrt(V)): beyond this they leave the normal numbers (and e^V,
+    // which the law's frame reads, overflows soon after).
+    if (variance > max_variance)
+        details::check_fail("cheyette_density", distribution_file, __LINE__,
+                            make_check_message("the variance must be at most ", max_variance,
+                                               ", where the law's nodes stay normal numbers, but it is ", variance));
 
     extrapolated_density const density(variance);
     double            mean = 0.0, deviation = 0.0;

@@ -21,10 +21,10 @@ namespace quvira
 // drift -1/2), with E[Z] = expm1(V) and E[Z^2] = expm1(3V)/3 - expm1(V). The law of log Z is carried by
 // its Fokker-Planck equation from V/50, where it is the lognormal of those two moments, to V, in the
 // frame that the lognormal of the moments at each v defines, where the law stays near the standard normal:
-// one fixed grid of 161 cells and 20 steps, Richardson-combined with 81 cells and 10 steps, at any V.
+// one fixed grid of 129 cells and 20 steps, Richardson-combined with 65 cells and 10 steps, at any V.
 struct hartman_watson_distribution
 {
-    // Quadrature of the law of r at total variance `variance` (> 0): b receives the nodes (values of r)
+    // Quadrature of the law of r at total variance `variance` (> 0, at most 600): b receives the nodes (values of r)
     // and a their weights, which sum to one, one per point of the full Kronrod rule of `nodes` (x in
     // the layout of gaussian_quadrature::gauss_kronrod, `weights` its 2 nodes.size() - 1 mirrored
     // weights), so a and b must hold weights.size() values. The rule covers log Z over eight standard

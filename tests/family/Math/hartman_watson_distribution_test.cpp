@@ -112,6 +112,16 @@ TEST(hartman_watson_distribution_cheyette_density, deep_in_the_money_mixture_is_
     }
 }
 
+// The largest variance allowed still gives a law: positive normal nodes, weights summing to one, the exact mean.
+TEST(hartman_watson_distribution_cheyette_density, largest_variance)
+{
+    mixture const m(600.0);
+    EXPECT_NEAR(m.expect([](double) { return 1.0; }), 1.0, 1e-14);
+    for (size_t i = 0; i < 31; ++i)
+        EXPECT_TRUE(std::isnormal(m.nodes[i]) && m.nodes[i] > 0.0) << i << " " << m.nodes[i];
+    EXPECT_NEAR(m.expect([](double r) { return 1.0 / r; }) / std::expm1(600.0), 1.0, 1e-12);
+}
+
 // Total variances from a short expiry at a small skew (0.001) to a long one at a large skew (1).
 TEST(hartman_watson_distribution_cheyette_density, weights_moments_and_direct_sampling)
 {
@@ -148,15 +158,19 @@ TEST(hartman_watson_distribution_cheyette_density, errors)
     };
     std::string const file = "Math/hartman_watson_distribution";
     for (double V : {0.0, -1.0, std::nan("")})
-        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 365, "must be positive and finite"});
+        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 366, "must be positive and finite"});
+    // Beyond it the nodes would leave the normal numbers, and e^V overflow into NaN weights soon after.
+    for (double V : {600.5, 710.0, 1e4})
+        testing::expect_error_at([&] { call(b, V); },
+                                 {"cheyette_density", file, 377, "must be at most 600, where the law's nodes stay"});
     testing::expect_error_at([&] { call(short_b, 0.1); },
-                             {"cheyette_density", file, 370, "hold 31 and 30 values for a rule of 31"});
+                             {"cheyette_density", file, 371, "hold 31 and 30 values for a rule of 31"});
     testing::expect_error_at(
         [&] {
             hartman_watson_distribution::cheyette_density(a, b, 0.1, sets.nodes, sets.fine_weights, sets.fine_nodes,
                                                           sets.fine_weights);
         },
-        {"cheyette_density", file, 353, "the coarse rule has 16 nodes and 49 weights"});
+        {"cheyette_density", file, 354, "the coarse rule has 16 nodes and 49 weights"});
 }
 }  // namespace
 }  // namespace quvira
