@@ -177,28 +177,59 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
 // Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. A date whose
 // u-bar is negligible throughout passes nothing to its interval. The terms of I(T_j) = I_k + D_k tau
 // phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k are summed while consecutive dates share the
-// model date, then reach its slots (times D_k) and the speeds' row of its interval. One pass over the dates;
-// with the factor count known at compile time (Factors, 1 to 3; 0: F at run time) the per-date loops unroll and
-// the sums stay in registers. `work` (5 F + F^2, run-time count only) holds them otherwise.
+// model date, then reach its slots (times D_k) and the speeds' row of its interval. Two sweeps over the dates
+// (u-bar with G and b's sums, then the runs' sums), so that each one's sums fit the registers; with the factor
+// count known at compile time (Factors, 1 to 3; 0: F at run time) the per-date loops unroll. `work`: u-bar per
+// date and factor, then (run-time count only) 4 F + F^2 for the sums.
 template <size_t Factors>
 void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pieces const& p, double const* psis,
                                               double* g, double* b_adjoint, double* speed, double* touched,
                                               double* work, double* adjoints) const
 {
-    size_t const F = Factors != 0 ? Factors : p.factors, n = p.dates, sums = 5 * F + F * F;
-    double       local[Factors != 0 ? 5 * Factors + Factors * Factors : 1];
-    double*      w = Factors != 0 ? local : work;
-    std::fill_n(w, sums, 0.0);
-    double*       u_bar = w;          // the date's
-    double*       b_sum = w + F;      // over the dates
-    double*       run   = w + 2 * F;  // the run's sums: I_k terms, log D_k terms, speed terms
-    double*       G     = w + 5 * F;
-    bool const    speeds          = model_type() == MEAN_REVERSION_SPEED;
-    double const* l               = p.factor;
-    double*       log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
-    double*       integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
-    size_t        k               = p.offsets[0];
-    auto const    close_run       = [&] {
+    size_t const     F = Factors != 0 ? Factors : p.factors, n = p.dates;
+    constexpr size_t L = Factors != 0 ? Factors : 1;
+    double           local_b_sum[L] = {}, local_run[3 * L] = {}, local_G[L * L] = {};
+    double*          u_bars = work;
+    if constexpr (Factors == 0)
+        std::fill_n(work + n * F, 4 * F + F * F, 0.0);
+    double*       b_sum = Factors != 0 ? local_b_sum : work + n * F;  // over the dates
+    double*       run   = Factors != 0 ? local_run : b_sum + F;  // the run's sums: I_k terms, log D_k terms, speed terms
+    double*       G     = Factors != 0 ? local_G : b_sum + 4 * F;
+    double const* l     = p.factor;
+    for (size_t j = 0; j < n; ++j)
+    {
+        double const* mj   = m + j * F;
+        double const* u    = p.bases + j * F;
+        double*       ub   = u_bars + j * F;
+        bool          keep = false;
+        for (size_t i = 0; i < F; ++i)
+        {
+            double sum = 0.0;
+            for (size_t c = 0; c <= i; ++c)
+            {
+                sum += l[i * F + c] * mj[c];
+                G[i * F + c] += u[i] * mj[c];
+            }
+            ub[i] = sum;
+            b_sum[i] += sum;
+            keep = keep || !(std::fabs(sum) < hjm::small_argument);
+        }
+        if (!keep)
+            for (size_t i = 0; i < F; ++i)
+                ub[i] = 0.0;
+    }
+    for (size_t i = 0; i < F; ++i)
+    {
+        b_adjoint[i] -= b_sum[i];
+        for (size_t c = 0; c <= i; ++c)
+            g[i * F + c] += G[i * F + c];
+    }
+
+    bool const speeds          = model_type() == MEAN_REVERSION_SPEED;
+    double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
+    double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
+    size_t     k               = p.offsets[0];
+    auto const close_run       = [&] {
         size_t const r = decays_row_index(k);
         for (size_t f = 0; f < F; ++f)
         {
@@ -207,9 +238,9 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             if (speeds)
                 log_decay_slots[k * F + f] += D * run[F + f];
             speed[r * F + f] += D * run[2 * F + f];
+            run[f] = run[F + f] = run[2 * F + f] = 0.0;
         }
         touched[r] = 1.0;
-        std::fill_n(run, 3 * F, 0.0);
     };
     for (size_t j = 0; j < n; ++j)
     {
@@ -218,44 +249,22 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             close_run();
             k = p.offsets[j];
         }
-        double const* mj   = m + j * F;
-        double const* u    = p.bases + j * F;
-        bool          keep = false;
-        for (size_t i = 0; i < F; ++i)
-        {
-            double ub = 0.0;
-            for (size_t c = 0; c <= i; ++c)
-            {
-                ub += l[i * F + c] * mj[c];
-                G[i * F + c] += u[i] * mj[c];
-            }
-            u_bar[i] = ub;
-            b_sum[i] += ub;
-            keep = keep || !(std::fabs(ub) < hjm::small_argument);
-        }
-        if (!keep)
-            continue;
-        double const tau = p.fractions[j];
+        double const  tau = p.fractions[j];
+        double const* ub  = u_bars + j * F;
         for (size_t f = 0; f < F; ++f)
         {
-            run[f] += u_bar[f];
+            run[f] += ub[f];
             if (speeds)
             {
-                double const a = u_bar[f] * tau;
+                double const a = ub[f] * tau;
                 run[F + f] += a * p.phis[j * F + f];
                 run[2 * F + f] += -(a * tau) * psis[j * F + f];
             }
             else
-                run[2 * F + f] += u_bar[f] * tau;
+                run[2 * F + f] += ub[f] * tau;
         }
     }
     close_run();
-    for (size_t i = 0; i < F; ++i)
-    {
-        b_adjoint[i] -= b_sum[i];
-        for (size_t c = 0; c <= i; ++c)
-            g[i * F + c] += G[i * F + c];
-    }
 }
 
 // The covariance's adjoint at t (zeroed by the caller) from the factor's, G; whether any factor was active. With
@@ -286,11 +295,12 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                                         double* adjoints) const
 {
     size_t const n = p.dates, F = Factors != 0 ? Factors : p.factors, rows = parameter_->decays().rows();
-    size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : 5 * F + F * F;
-    // Accumulated pieces zeroed; the derivatives psi and the dates' pass's sums are written before they are read.
-    // Half the model's usual scratch (40 dates of three factors still fit): the smaller frame measured faster.
+    size_t const pairs = decomposition_pieces::pairs(F), sums = n * F + (Factors != 0 ? 0 : 4 * F + F * F);
+    // Accumulated pieces zeroed; the derivatives psi, each date's u-bar and the dates' pass's sums are written
+    // before they are read. Smaller than the model's usual scratch (40 dates of three factors still fit): the
+    // smaller frame measured faster.
     size_t const accumulated = F * F + F + rows * F + rows + 2 * F * F + F;
-    work_buffer<double, 256> s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
+    work_buffer<double, 320> s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
     std::fill_n(s.data(), accumulated, 0.0);
     double* g                  = s.data();
     double* b_adjoint          = s.data(F * F);
@@ -319,7 +329,8 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
             covariance_interval_aad(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis, pair_psis,
                                     rows_t, adjoints))
         {
-            parameter_->correlation_aad(matrix<double>(rows_t.correlation, F, F), adjoints);
+            if (F > 1)  // one factor has no correlation
+                parameter_->correlation_aad(matrix<double>(rows_t.correlation, F, F), adjoints);
             parameter_->volatility_aad(vector<double>(rows_t.volatilities, F), volatilities_row_index(kt), adjoints);
         }
     }

@@ -21,14 +21,6 @@ double phi(double z)
 {
     return std::exp((0.5 * z) * -z) * normal_density_scale;
 }
-
-
-// row j of Dbar += c e
-void add_along(matrix<double>& Dbar, size_t j, double c, vector<double> const& e)
-{
-    for (size_t k = 0, f = e.size(); k < f; ++k)
-        Dbar(j, k) += c * e[k];
-}
 }  // namespace
 
 void hjm_swaption_details::check_adjoints(double const* adjoints)
@@ -74,7 +66,7 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
 }
 
 // The price reads D through the distances d_j alone (and through u for a payment apart from its end date): the
-// adjoint of d_j, the flow's weight times -phi(d_j), goes to row j along e.
+// adjoint of d_j, the flows' weights times -phi(d_j), is summed per date and goes to row j along e once.
 void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strike, matrix<double> const& D,
                                                           vector<double> const& x, boundary_pieces const& pieces,
                                                           matrix<double>& Dbar) const
@@ -83,10 +75,14 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
         return;  // the price max(V(x), 0) does not read D's loadings through a boundary
     size_t const          f = pieces.e.size(), n = swaption_->all_dates().size();
     vector<double> const& e = pieces.e;
-    hjm_kernels::work     storage(n);
+    hjm_kernels::work     storage(2 * n, uninitialized);
     double*               density = storage.data();
+    double*               along   = storage.data(n);  // per date: the adjoint of d_j
     for (size_t j = 0; j < n; ++j)
+    {
         density[j] = (0.5 * pieces.d[j]) * -pieces.d[j];
+        along[j]   = 0.0;
+    }
     vector_math::exp(density, density, n);
     for (size_t j = 0; j < n; ++j)
         density[j] *= normal_density_scale;
@@ -109,8 +105,8 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
         double const tau = float_dcfs_[i];
         if (p == t)
         {
-            add_along(Dbar, s, -(tau * Y) * P0[s] * density[s], e);
-            add_along(Dbar, p, tau * Y * P0[p] * density[p], e);
+            along[s] -= (tau * Y) * P0[s] * density[s];
+            along[p] += tau * Y * P0[p] * density[p];
             continue;
         }
         auto const   combined = [&](size_t k) { return D(s, k) + D(p, k) - D(t, k); };
@@ -129,17 +125,22 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
         double const mbar = -c2 * G * phi(d_m);
         for (size_t k = 0; k < f; ++k)
         {
-            Dbar(s, k) += ubar * (D(p, k) - D(t, k)) + mbar * e[k];
-            Dbar(p, k) += ubar * (D(s, k) - D(t, k)) + mbar * e[k];
-            Dbar(t, k) += ubar * (2.0 * D(t, k) - D(s, k) - D(p, k)) - mbar * e[k];
+            Dbar(s, k) += ubar * (D(p, k) - D(t, k));
+            Dbar(p, k) += ubar * (D(s, k) - D(t, k));
+            Dbar(t, k) += ubar * (2.0 * D(t, k) - D(s, k) - D(p, k));
         }
-        add_along(Dbar, p, c1 * density[p], e);
+        along[s] += mbar;
+        along[p] += mbar + c1 * density[p];
+        along[t] -= mbar;
     }
     for (size_t j = fixed_pay.size(); j-- > 0;)
     {
         size_t const q = fixed_pay[j];
-        add_along(Dbar, q, (Y * strike) * fixed_dcfs_[j] * P0[q] * density[q], e);
+        along[q] += (Y * strike) * fixed_dcfs_[j] * P0[q] * density[q];
     }
+    for (size_t j = 0; j < n; ++j)
+        for (size_t k = 0; k < f; ++k)
+            Dbar(j, k) += along[j] * e[k];
 }
 
 void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_markovian_hjm const& model,

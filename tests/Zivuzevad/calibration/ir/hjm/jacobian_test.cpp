@@ -186,7 +186,7 @@ TEST(calibration_ir_hjm_swaption_adjoints, a_record_serves_its_target_strike_and
     testing::expect_error_at(
         [&] { swaption.implied_volatility_aad(1.0, vol, K + 1e-4, *m.model, record, adjoints.data()); }, not_written);
     testing::expect_error_at([&] { swaption.value_aad(1.0, K, *m.model, record, nullptr); },
-                             {"value_aad", not_written.file, 37, "the adjoints array is null!"});
+                             {"value_aad", not_written.file, 29, "the adjoints array is null!"});
     std::vector<double> before = adjoints;
     testing::expect_refused([&] { swaption.value_aad(1.0, K, *other.model, record, adjoints.data()); },
                             "decompose_aad", "the decomposition record was written by another model");
