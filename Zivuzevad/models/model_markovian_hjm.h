@@ -219,6 +219,9 @@ private:
                              double* factor_adjoint, double* b_adjoint, double* speeds, double* touched, double* work,
                              double* adjoints) const;
     void fill_intervals();
+    void fill_array_aad(double* array, double* gather, double* slice) const;
+    void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
+                              parameter_rows_aad const& rows, double* slice, double* adjoints) const;
     void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
     void simulation_covariance_aad(double* adjoints) const;
     // D(s) into out[0, F), the drift into out[F, 2F), the states' variances into out[2F, 3F); returns

@@ -4,6 +4,7 @@
 
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
+#include "Zivuzevad/models/model_markovian_hjm_interval_aad.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -55,8 +56,7 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
     fill_aad(adjoints, 1, 0);
 }
 
-// The arrays with anything to carry go back together: their swept slots side by side (see fill_lanes_aad), the
-// parameter rows gathered the same way and handed to each array in one call per block.
+// The arrays with anything to carry, side by side (fill_lanes_aad) or one by one; their rows reach each in one call.
 void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride) const
 {
     size_t const F = number_of_factors();
@@ -88,28 +88,101 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
                          decay_offset_;
     size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
     hjm::scratch s(n * gathered + F * F);
-    // One array is its own lane; more are copied side by side, each copy written in order.
-    hjm::scratch  copies(n > 1 ? n * swept : 0, uninitialized);
-    double* const lanes = n > 1 ? copies.data() : get_state_parameters_aad(decay_offset_, 0, active.data()[0]);
-    size_t const  first = state_parameters_offset() + decay_offset_;
-    for (size_t e = 0; n > 1 && e < swept; ++e)
-        for (size_t a = 0; a < n; ++a)
-            lanes[e * n + a] = active.data()[a][first + e];
-    fill_lanes_aad(lanes, n, s.data());
     double* const correlation = s.data(n * gathered);
+    // Lanes pay once a few arrays share the sweep; fewer go back one by one (the same arithmetic, the same bits),
+    // their rows gathered one array after the other.
+    bool const   side_by_side = n >= 4;
+    size_t const apart        = side_by_side ? n : 1;
+    if (side_by_side)
+    {
+        // Each copy is written in order.
+        hjm::scratch  copies(n * swept, uninitialized);
+        double* const lanes = copies.data();
+        size_t const  first = state_parameters_offset() + decay_offset_;
+        for (size_t e = 0; e < swept; ++e)
+            for (size_t a = 0; a < n; ++a)
+                lanes[e * n + a] = active.data()[a][first + e];
+        fill_lanes_aad(lanes, n, s.data());
+        for (size_t a = 0; a < n; ++a)
+            for (size_t e = 0; e < swept; ++e)
+                active.data()[a][first + e] = lanes[e * n + a];
+    }
+    else
+        for (size_t a = 0; a < n; ++a)
+            fill_array_aad(active.data()[a], s.data(a * gathered), correlation);
     for (size_t a = 0; a < n; ++a)
     {
-        double* const array = active.data()[a];
-        for (size_t e = 0; n > 1 && e < swept; ++e)
-            array[first + e] = lanes[e * n + a];
-        parameter_->rows_aad(s.data(a), n, array);
+        double* const       array  = active.data()[a];
+        double const* const gather = side_by_side ? s.data(a) : s.data(a * gathered);
+        parameter_->rows_aad(gather, apart, array);
         for (size_t e = 0; e < F * F; ++e)
-            correlation[e] = s.data(a)[(gathered - F * F + e) * n];
+            correlation[e] = gather[(gathered - F * F + e) * apart];
         parameter_->correlation_aad(s.matrix_view(n * gathered, F, F), array);
         if (model_type() == PIECEWISE_DECAY)
             parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
                                    decays_index_[0], array);
     }
+}
+
+namespace
+{
+// Interval m (model date m to m + 1) as fill() kept it: whether time passes, the year fraction, and phi and psi
+// of the exponents -tau lambda, then of the pairs' (see fill_intervals).
+struct kept_interval
+{
+    bool          stepped;
+    double        tau;
+    double const* phi;
+    double const* psi;
+
+    kept_interval(std::vector<double> const& intervals, std::vector<datetime> const& dates, size_t m, size_t F)
+    {
+        size_t const per = F + F * (F + 1) / 2, width = 1 + 3 * per;
+        stepped          = dates[m + 1] > dates[m];
+        tau              = intervals[m * width];
+        phi              = intervals.data() + m * width + 1 + per;
+        psi              = phi + per;
+    }
+};
+}  // namespace
+
+// fill_aad's sweep over the intervals, last first, for one array, gathering its parameter rows into `gather`
+// (zeroed; decays rows, volatilities rows, then the correlation) with `slice` (F x F) to work in.
+void model_markovian_hjm::fill_array_aad(double* array, double* gather, double* slice) const
+{
+    size_t const F = number_of_factors();
+    size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
+    for (size_t k = model_dates_.size(); --k > 0;)
+    {
+        size_t const        m = k - 1;
+        kept_interval const interval(intervals_, model_dates_, m, F);
+        auto const [stepped, tau, phi, psi] = interval;
+        double* const speed_row = gather + decays_row_index(m) * F;
+        if (covariance_on_model_dates_ &&
+            !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, array), F * F))
+            covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
+                                 {speed_row, gather + (speed_rows + volatilities_row_index(m)) * F,
+                                  gather + (speed_rows + volatility_rows) * F},
+                                 slice, array);
+        double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, array);
+        if (!hjm::negligible(integral_row, F))
+            integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, array);
+        double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, array);
+        if (!hjm::negligible(decay_row, F))
+            decay_interval_aad(decay_row, m, stepped, tau, speed_row, array);
+    }
+}
+
+// Slice k's recorded adjoints back through the step that built it from slice k - 1 (as
+// states_variable_covariance_step_aad does, on a copy: the caller's slots stay as recorded).
+void model_markovian_hjm::covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi,
+                                               double const* psi, parameter_rows_aad const& rows, double* slice,
+                                               double* adjoints) const
+{
+    size_t const F = number_of_factors();
+    std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F, slice);
+    if (!hjm::negligible(slice, F * F))
+        covariance_interval_aad(slice, k - 1, stepped, tau, phi, psi, rows, adjoints);
 }
 
 namespace
@@ -240,7 +313,7 @@ void decay_factor_lanes(size_t n, double const* __restrict keep, double const* _
 // single array's pass would skip as negligible left as it is.
 void model_markovian_hjm::fill_lanes_aad(double* lanes, size_t n, double* gathered) const
 {
-    size_t const F = number_of_factors(), D = model_dates_.size(), per = F + F * (F + 1) / 2, width = 1 + 3 * per;
+    size_t const F = number_of_factors();
     size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
     int const    type         = model_type();
     double*      integral     = lanes + (integral_decay_offset_ - decay_offset_) * n;
@@ -252,13 +325,11 @@ void model_markovian_hjm::fill_lanes_aad(double* lanes, size_t n, double* gather
     double*      r_adjoint = s.data(F * F * n);
     double*      keep      = s.data((F * F + F) * n);
     double*      narrowed  = s.data((F * F + F + 1) * n);
-    for (size_t k = D; --k > 0;)
+    for (size_t k = model_dates_.size(); --k > 0;)
     {
-        size_t const  m        = k - 1;
-        bool const    stepped  = model_dates_[k] > model_dates_[m];
-        double const  tau      = intervals_[m * width];
-        double const* phi      = intervals_.data() + m * width + 1 + per;
-        double const* psi      = phi + per;
+        size_t const        m = k - 1;
+        kept_interval const interval(intervals_, model_dates_, m, F);
+        auto const [stepped, tau, phi, psi] = interval;
         double const* D_m      = decay_.data() + m * F;
         double const* sigma    = volatilities_row(m);
         double*       speed    = gathered + decays_row_index(m) * F * n;

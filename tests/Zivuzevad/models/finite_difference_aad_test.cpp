@@ -172,23 +172,27 @@ TEST_P(finite_differences, arrays_carried_back_together_match_each_alone)
 }
 
 // Arrays negligible in some tables over some intervals and not in others (signed zeros, and values below 2^-52
-// that a single array's pass skips), carried back together beside a full one: each keeps every bit, signs of
-// zeros included, that fill_aad gives it alone.
+// that a single array's pass skips), carried back together beside full ones, enough of them to run side by side:
+// each keeps every bit, signs of zeros included, that fill_aad gives it alone.
 TEST_P(finite_differences, arrays_negligible_in_some_tables_keep_every_bit_when_carried_back_together)
 {
     hjm_setup const s(GetParam());
     size_t const    n = s.array_size(), D = s.model->model_dates().size(), F = s.model->number_of_factors();
-    size_t const    decay = s.parameter_size(), integral = decay + D * F;
-    std::vector<double> together(3 * n, -0.0);
-    together[decay + (D - 1) * F] = 0.7;  // a chain of decays alone
-    std::fill(together.begin() + static_cast<long>(n + decay), together.begin() + static_cast<long>(2 * n), 1e-17);
-    together[n + integral + D / 2 * F + F - 1] = -0.3;  // an integral decay from mid-way
-    auto const q = quantities().front();
-    q.adjoint(*s.model, weights(q.value(*s.model).size()), together.data() + 2 * n);
+    size_t const    decay = s.parameter_size(), integral = decay + D * F, count = 6;
+    auto const      q     = quantities().front();
+    std::vector<double> together(count * n, -0.0);
+    for (size_t i = 0; i < count; i += 3)
+    {
+        double* const array = together.data() + i * n;
+        array[decay + (D - 1) * F] = 0.7;  // a chain of decays alone
+        std::fill(array + n + decay, array + 2 * n, 1e-17);
+        array[n + integral + D / 2 * F + F - 1] = -0.3;  // an integral decay from mid-way
+        q.adjoint(*s.model, weights(q.value(*s.model).size()), array + 2 * n);
+    }
     std::vector<double> alone = together;
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < count; ++i)
         s.model->fill_aad(alone.data() + i * n);
-    s.model->fill_aad(together.data(), 3, n);
+    s.model->fill_aad(together.data(), count, n);
     for (size_t e = 0; e < together.size(); ++e)
         ASSERT_EQ(std::bit_cast<std::uint64_t>(together[e]), std::bit_cast<std::uint64_t>(alone[e]))
             << "array " << e / n << ", slot " << e % n << ": " << together[e] << " against " << alone[e];
