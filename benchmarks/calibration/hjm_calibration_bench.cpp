@@ -143,15 +143,21 @@ void calibrate_speed_up(benchmark::State& state)
     fit_setup const s(state);
     clock::duration differenced{}, analytic{};
     std::shared_ptr<parameter_markovian_hjm const> fitted;
+    size_t differenced_iterations = 0, analytic_iterations = 0;
     for (auto _ : state)
     {
         auto const start = clock::now();
         benchmark::DoNotOptimize(fitted = s.fit(false));
         auto const middle = clock::now();
+        differenced_iterations = s.calibration.last_fit().iterations;
         benchmark::DoNotOptimize(fitted = s.fit(true));
         analytic += clock::now() - middle;
         differenced += middle - start;
+        analytic_iterations = s.calibration.last_fit().iterations;
     }
+    // The speed-up is per fit: fits that took different paths would weigh their iteration counts in.
+    state.counters["analytic_iterations"]    = static_cast<double>(analytic_iterations);
+    state.counters["differenced_iterations"] = static_cast<double>(differenced_iterations);
     double const runs              = static_cast<double>(state.iterations());
     double const u                 = fit_setup::unknowns(*fitted);
     state.counters["unknowns"]     = u;

@@ -29,6 +29,28 @@ Eigen::Map<row_major> as_eigen(matrix<double>& a)
     return {a.data(), static_cast<Eigen::Index>(a.rows()), static_cast<Eigen::Index>(a.columns())};
 }
 
+// The lower triangle of J'J, all the factorisation reads, row by row of J: a calibration's rows are mostly zeros
+// (a target reads the parameters up to its expiry, a regularisation row two of them), which a general product
+// would multiply through.
+void lower_normal(matrix<double> const& J, Eigen::MatrixXd& normal)
+{
+    auto const n = static_cast<Eigen::Index>(J.columns());
+    normal.setZero(n, n);
+    for (size_t r = 0; r < J.rows(); ++r)
+    {
+        double const* row = &J(r, 0);
+        for (Eigen::Index j = 0; j < n; ++j)
+        {
+            double const a = row[j];
+            if (a == 0.0)
+                continue;
+            double* column = normal.col(j).data();
+            for (Eigen::Index i = j; i < n; ++i)
+                column[i] += a * row[i];
+        }
+    }
+}
+
 // The working state of one fit: the current point with its residuals and Jacobian, a trial point, and which of
 // them the residual function saw last.
 class fit
@@ -99,9 +121,7 @@ void fit::update_jacobian()
         finite_difference_jacobian();
     ++out_.jacobian_evaluations;
     auto jacobian = as_eigen(j_);
-    // The factorisation reads the lower triangle alone: half the products.
-    normal_.setZero(jacobian.cols(), jacobian.cols());
-    normal_.selfadjointView<Eigen::Lower>().rankUpdate(jacobian.transpose());
+    lower_normal(j_, normal_);
     gradient_.noalias() = jacobian.transpose() * as_eigen(r_);
     if (p_.scale_damping)
         scale_ = scale_.cwiseMax(normal_.diagonal()).cwiseMax(1e-300);
