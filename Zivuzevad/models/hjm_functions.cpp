@@ -130,13 +130,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double con
                 std::memcpy(&p[i], phi_of_x + at, sizeof(lanes));
                 continue;
             }
-            // Unused lanes hold x = 0: their quotient is infinite and never kept.
-            v[i] = p[i] = lanes{};
-            for (size_t l = 0; at + l < n; ++l)
-            {
-                v[i][l] = x[at + l];
-                p[i][l] = phi_of_x[at + l];
-            }
+            // Unused lanes hold x = 0: their quotient is infinite and never kept. Through plain arrays, as
+            // inserting lane by lane into a vector stalls.
+            double tail_x[width] = {}, tail_p[width] = {};
+            std::copy(x + at, x + n, tail_x);
+            std::copy(phi_of_x + at, phi_of_x + n, tail_p);
+            std::memcpy(&v[i], tail_x, sizeof(lanes));
+            std::memcpy(&p[i], tail_p, sizeof(lanes));
         }
         for (size_t i = 0; i < count; ++i)
         {
@@ -151,8 +151,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double con
             if (at + width <= n)
                 std::memcpy(out + at, &sum[i], sizeof(lanes));
             else
-                for (size_t l = 0; at + l < n; ++l)
-                    out[at + l] = sum[i][l];
+            {
+                double tail[width];
+                std::memcpy(tail, &sum[i], sizeof(lanes));
+                std::copy(tail, tail + (n - at), out + at);
+            }
         }
     }
 }
