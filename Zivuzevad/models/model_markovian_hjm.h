@@ -120,8 +120,10 @@ public:
     // rows before it reads them, as the tables were built from each other.
     void fill_aad(double* adjoints) const;
     // The same for `count` adjoint arrays laid `stride` doubles apart, in one pass over the intervals: each
-    // array gets the bits that fill_aad gives it alone (a Jacobian's rows carried back together).
-    void fill_aad(double* adjoints, size_t count, size_t stride) const;
+    // array gets the bits that fill_aad gives it alone (a Jacobian's rows carried back together). Without
+    // `model_slots` only the parameter's slots get them: the model's are left as scratch, which spares copying
+    // them back from where the arrays were carried side by side.
+    void fill_aad(double* adjoints, size_t count, size_t stride, bool model_slots = true) const;
 
     // out[p] = log of the bond price from t to T on path p less the initial curve's part, exact at any
     // t on or after the valuation date. `states` holds one column per path, factor states in rows 0..F-1.

@@ -57,7 +57,7 @@ void model_markovian_hjm::fill_aad(double* adjoints) const
 }
 
 // The arrays with anything to carry, side by side (fill_lanes_aad) or one by one; their rows reach each in one call.
-void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride) const
+void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride, bool model_slots) const
 {
     size_t const F = number_of_factors();
     if (count > 0 && adjoints == nullptr)
@@ -103,8 +103,10 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
             for (size_t a = 0; a < n; ++a)
                 lanes[e * n + a] = active.data()[a][first + e];
         fill_lanes_aad(lanes, n, s.data());
+        // Piecewise decays read the first date's decay slots below.
+        size_t const back = model_slots ? swept : model_type() == PIECEWISE_DECAY ? F : 0;
         for (size_t a = 0; a < n; ++a)
-            for (size_t e = 0; e < swept; ++e)
+            for (size_t e = 0; e < back; ++e)
                 active.data()[a][first + e] = lanes[e * n + a];
     }
     else

@@ -171,6 +171,27 @@ TEST_P(finite_differences, arrays_carried_back_together_match_each_alone)
         ASSERT_EQ(together[e], alone[e]) << "array " << e / n << ", slot " << e % n;
 }
 
+// Without the model's slots, the arrays' parameter slots get the same bits, one array or many.
+TEST_P(finite_differences, arrays_carried_back_without_the_model_slots_get_the_same_parameter_adjoints)
+{
+    hjm_setup const s(GetParam());
+    auto const      qs = quantities();
+    size_t const    n  = s.array_size();
+    for (size_t count : {size_t{1}, qs.size()})
+    {
+        std::vector<double> with(count * n, 0.0);
+        for (size_t i = 0; i < count; ++i)
+            qs[i].adjoint(*s.model, weights(qs[i].value(*s.model).size()), with.data() + i * n);
+        std::vector<double> without = with;
+        s.model->fill_aad(with.data(), count, n);
+        s.model->fill_aad(without.data(), count, n, false);
+        for (size_t i = 0; i < count; ++i)
+            for (size_t p = i * n; p < i * n + s.parameter_size(); ++p)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(without[p]), std::bit_cast<std::uint64_t>(with[p]))
+                    << count << " arrays: array " << i << ", slot " << p - i * n;
+    }
+}
+
 // Arrays negligible in some tables over some intervals and not in others (signed zeros, and values below 2^-52
 // that a single array's pass skips), carried back together beside full ones, enough of them to run side by side:
 // each keeps every bit, signs of zeros included, that fill_aad gives it alone.

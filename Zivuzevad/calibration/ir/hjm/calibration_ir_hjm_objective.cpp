@@ -1,12 +1,12 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_objective.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "Core/check.h"
 #include "Core/smp_tools.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption.h"
 #include "Zivuzevad/calibration/ir/hjm/hjm_swaption_record.h"
+#include "Zivuzevad/calibration/ir/hjm/work_array.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_transform.h"
 #include "Zivuzevad/calibration/settings/calibration_hjm_settings.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -63,10 +63,11 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
     // A body's targets each take an adjoint array of the block; the tables carry them back in one pass.
     smp_tools_impl::For(0, static_cast<int>(m), [&](int begin, int end) {
         auto const          first = static_cast<size_t>(begin), count = static_cast<size_t>(end - begin);
-        std::vector<double> block(count * adjoint_size, 0.0);
+        // 16 KB on the stack: a body of 25 one-factor or 15 two-factor targets allocates nothing.
+        hjm_kernels::work_array<2048> block(count * adjoint_size);
         for (size_t i = first; i < first + count; ++i)
         {
-            double* const adjoints = block.data() + (i - first) * adjoint_size;
+            double* const adjoints = block.data((i - first) * adjoint_size);
             if (records)
                 targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, (*records)[i],
                                                    adjoints);
@@ -74,10 +75,10 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
                 targets[i]->implied_volatility_aad(-weight, model_volatilities[i], strike(i), model, roots.row(i),
                                                    adjoints);
         }
-        model.fill_aad(block.data(), count, adjoint_size);
+        model.fill_aad(block.data(), count, adjoint_size, false);  // only the parameter's slots are read on
         for (size_t i = first; i < first + count; ++i)
         {
-            vector<double> adjoints(block.data() + (i - first) * adjoint_size, adjoint_size);
+            vector<double> adjoints(block.data((i - first) * adjoint_size), adjoint_size);
             auto           row = J.row(i);
             model.finalize_aad(adjoints.data());
             transform.apply(adjoints, row);
