@@ -192,8 +192,9 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
     double*          u_bars = work;
     if constexpr (Factors == 0)
         std::fill_n(work + n * F, 4 * F + F * F, 0.0);
-    double*       b_sum = Factors != 0 ? local_b_sum : work + n * F;  // over the dates
-    double*       run   = Factors != 0 ? local_run : b_sum + F;  // the run's sums: I_k terms, log D_k terms, speed terms
+    // b's sums over the dates; the run's sums of the I_k terms, the log D_k terms and the speed terms; G.
+    double*       b_sum = Factors != 0 ? local_b_sum : work + n * F;
+    double*       run   = Factors != 0 ? local_run : b_sum + F;
     double*       G     = Factors != 0 ? local_G : b_sum + 4 * F;
     double const* l     = p.factor;
     for (size_t j = 0; j < n; ++j)
