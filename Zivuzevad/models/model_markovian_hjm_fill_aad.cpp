@@ -95,8 +95,8 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
     size_t const apart        = side_by_side ? n : 1;
     if (side_by_side)
     {
-        // Each copy is written in order.
-        hjm::scratch  copies(n * swept, uninitialized);
+        // Each copy is written in order; 32 KB on the stack hold 25 arrays of two factors on 16 model dates.
+        work_buffer<double, 4096> copies(n * swept, uninitialized);
         double* const lanes = copies.data();
         size_t const  first = state_parameters_offset() + decay_offset_;
         for (size_t e = 0; e < swept; ++e)

@@ -63,8 +63,8 @@ void objective::jacobian(vector<double> const& x, matrix<double>& J) const
     // A body's targets each take an adjoint array of the block; the tables carry them back in one pass.
     smp_tools_impl::For(0, static_cast<int>(m), [&](int begin, int end) {
         auto const          first = static_cast<size_t>(begin), count = static_cast<size_t>(end - begin);
-        // 16 KB on the stack: a body of 25 one-factor or 15 two-factor targets allocates nothing.
-        hjm_kernels::work_array<2048> block(count * adjoint_size);
+        // 32 KB on the stack: a body of 25 two-factor targets allocates nothing.
+        hjm_kernels::work_array<4096> block(count * adjoint_size);
         for (size_t i = first; i < first + count; ++i)
         {
             double* const adjoints = block.data((i - first) * adjoint_size);
