@@ -31,21 +31,22 @@ Eigen::Map<row_major> as_eigen(matrix<double>& a)
 
 // The lower triangle of J'J, all the factorisation reads, row by row of J: a calibration's rows are mostly zeros
 // (a target reads the parameters up to its expiry, a regularisation row two of them), which a general product
-// would multiply through.
-void lower_normal(matrix<double> const& J, Eigen::MatrixXd& normal)
+// would multiply through. Built for the widest vector unit the machine has (no contraction: the same bits in each).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void lower_normal(double const* __restrict J,
+                                                                              size_t rows, size_t n,
+                                                                              double* __restrict normal)
 {
-    auto const n = static_cast<Eigen::Index>(J.columns());
-    normal.setZero(n, n);
-    for (size_t r = 0; r < J.rows(); ++r)
+    std::fill_n(normal, n * n, 0.0);
+    for (size_t r = 0; r < rows; ++r)
     {
-        double const* row = &J(r, 0);
-        for (Eigen::Index j = 0; j < n; ++j)
+        double const* row = J + r * n;
+        for (size_t j = 0; j < n; ++j)
         {
             double const a = row[j];
             if (a == 0.0)
                 continue;
-            double* column = normal.col(j).data();
-            for (Eigen::Index i = j; i < n; ++i)
+            double* column = normal + j * n;
+            for (size_t i = j; i < n; ++i)
                 column[i] += a * row[i];
         }
     }
@@ -121,7 +122,8 @@ void fit::update_jacobian()
         finite_difference_jacobian();
     ++out_.jacobian_evaluations;
     auto jacobian = as_eigen(j_);
-    lower_normal(j_, normal_);
+    normal_.resize(jacobian.cols(), jacobian.cols());
+    lower_normal(j_.data(), j_.rows(), j_.columns(), normal_.data());
     gradient_.noalias() = jacobian.transpose() * as_eigen(r_);
     if (p_.scale_damping)
         scale_ = scale_.cwiseMax(normal_.diagonal()).cwiseMax(1e-300);
