@@ -90,7 +90,6 @@ private:
     vector<double>  x_, trial_, r_, r_trial_;
     matrix<double>  j_;
     Eigen::MatrixXd normal_, system_;  // J'J (lower triangle) and the damped system, kept for their storage
-    Eigen::LLT<Eigen::MatrixXd> factor_;
     Eigen::VectorXd gradient_, step_;
     Eigen::VectorXd scale_;  // D of the damping term: ones, or the running maximum of diag(J'J)
     double          cost_           = 0.0;
@@ -134,10 +133,13 @@ bool fit::solve_step(double damping)
 {
     system_ = normal_;
     system_.diagonal() += damping * scale_;
-    factor_.compute(system_);
-    if (factor_.info() != Eigen::Success)
+    // Unblocked: at a fit's sizes the blocked factorisation spends more on its blocks than on the arithmetic.
+    if (Eigen::internal::llt_inplace<double, Eigen::Lower>::unblocked(system_) >= 0)
         return false;
-    step_ = factor_.solve(-gradient_);
+    step_ = -gradient_;
+    auto const L = system_.triangularView<Eigen::Lower>();
+    L.solveInPlace(step_);
+    L.adjoint().solveInPlace(step_);
     return step_.allFinite();
 }
 
