@@ -200,10 +200,22 @@ private:
                                     IntervalAdjoint interval_adjoint) const;
     void states_variable_covariance_step_aad(matrix<double>& adjoint, datetime const& t, size_t k,
                                              double* adjoints) const;
+    template <size_t Factors = 0>
     inline bool covariance_interval_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
                                         double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
+    template <size_t Factors>
+    inline bool covariance_step_aad(double* adjoint, size_t k, bool stepped, double tau, double const* phi,
+                                    double const* psi, parameter_rows_aad const& rows, double* slice,
+                                    double* log_decay) const;
+    template <size_t Factors>
+    inline bool decay_step_aad(double const* adjoint, bool stepped, double tau, double* speeds,
+                               double* log_decay) const;
+    template <size_t Factors>
+    inline bool integral_step_aad(double const* adjoint, size_t k, bool stepped, double tau, double const* phi,
+                                  double const* psi, double* speeds, double* log_decay, double* integral) const;
+    template <size_t Factors>
     inline void covariance_increment_aad(double const* adjoint, size_t k, double tau, double const* phi,
-                                         double const* psi, parameter_rows_aad const& rows, double* adjoints) const;
+                                         double const* psi, parameter_rows_aad const& rows, double* log_decay) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
     bool factor_aad(double const* factor_adjoint, double const* factor, double* covariance_adjoint) const;
@@ -221,9 +233,11 @@ private:
                              double* factor_adjoint, double* b_adjoint, double* speeds, double* touched, double* work,
                              double* adjoints) const;
     void fill_intervals();
-    void fill_array_aad(double* array, double* gather, double* slice) const;
-    void covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi, double const* psi,
-                              parameter_rows_aad const& rows, double* slice, double* adjoints) const;
+    void fill_side_by_side_aad(double* const* active, size_t n, bool model_slots) const;
+    void rows_to_parameter_aad(double const* gather, size_t apart, double* correlation, double* array) const;
+    void fill_array_aad(double* array, double* gather) const;
+    template <size_t Factors>
+    void fill_array_aad(double* array, double* gather) const;
     void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
     void simulation_covariance_aad(double* adjoints) const;
     // D(s) into out[0, F), the drift into out[F, 2F), the states' variances into out[2F, 3F); returns

@@ -327,8 +327,8 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
         parameter_rows_aad const rows_t{speed + rt * F, covariance_adjoint + F * F, covariance_adjoint + F * F + F};
         touched[rt] = 1.0;
         if (!hjm::negligible(covariance_adjoint, F * F) &&
-            covariance_interval_aad(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis, pair_psis,
-                                    rows_t, adjoints))
+            covariance_interval_aad<Factors>(covariance_adjoint, kt, stepped_t, p.fractions[n], p.pair_phis,
+                                             pair_psis, rows_t, adjoints))
         {
             if (F > 1)  // one factor has no correlation
                 parameter_->correlation_aad(matrix<double>(rows_t.correlation, F, F), adjoints);

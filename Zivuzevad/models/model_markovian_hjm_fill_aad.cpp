@@ -81,6 +81,24 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
         for (size_t a = 0; a < n; ++a)
             simulation_covariance_aad(active.data()[a]);
 
+    // Lanes pay once a few arrays share the sweep; fewer go back one by one (the same arithmetic, the same bits),
+    // each with its rows gathered in a small buffer: the lanes' large buffers stay out of this frame.
+    if (n >= 4)
+        return fill_side_by_side_aad(active.data(), n, model_slots);
+    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+    for (size_t a = 0; a < n; ++a)
+    {
+        work_buffer<double, 64>                gather(gathered);
+        fill_array_aad(active.data()[a], gather.data());
+        work_buffer<double, 64> correlation(F * F, uninitialized);
+        rows_to_parameter_aad(gather.data(), 1, correlation.data(), active.data()[a]);
+    }
+}
+
+// The n (four or more) arrays' swept slots copied side by side for fill_lanes_aad, then each array's rows.
+void model_markovian_hjm::fill_side_by_side_aad(double* const* active, size_t n, bool model_slots) const
+{
+    size_t const F = number_of_factors();
     // The swept slots: the decay and integral decay blocks, and the covariance's on model dates.
     size_t const D     = model_dates_.size();
     size_t const swept = (covariance_on_model_dates_ ? states_variable_covariance_offset_ + D * F * F
@@ -88,42 +106,39 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
                          decay_offset_;
     size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
     hjm::scratch s(n * gathered + F * F);
-    double* const correlation = s.data(n * gathered);
-    // Lanes pay once a few arrays share the sweep; fewer go back one by one (the same arithmetic, the same bits),
-    // their rows gathered one array after the other.
-    bool const   side_by_side = n >= 4;
-    size_t const apart        = side_by_side ? n : 1;
-    if (side_by_side)
-    {
-        // Each copy is written in order; 32 KB on the stack hold 25 arrays of two factors on 16 model dates.
-        work_buffer<double, 4096> copies(n * swept, uninitialized);
-        double* const lanes = copies.data();
-        size_t const  first = state_parameters_offset() + decay_offset_;
-        for (size_t e = 0; e < swept; ++e)
-            for (size_t a = 0; a < n; ++a)
-                lanes[e * n + a] = active.data()[a][first + e];
-        fill_lanes_aad(lanes, n, s.data());
-        // Piecewise decays read the first date's decay slots below.
-        size_t const back = model_slots ? swept : model_type() == PIECEWISE_DECAY ? F : 0;
+    // Each copy is written in order; 32 KB on the stack hold 25 arrays of two factors on 16 model dates.
+    work_buffer<double, 4096> copies(n * swept, uninitialized);
+    double* const lanes = copies.data();
+    size_t const  first = state_parameters_offset() + decay_offset_;
+    for (size_t e = 0; e < swept; ++e)
         for (size_t a = 0; a < n; ++a)
-            for (size_t e = 0; e < back; ++e)
-                active.data()[a][first + e] = lanes[e * n + a];
-    }
-    else
-        for (size_t a = 0; a < n; ++a)
-            fill_array_aad(active.data()[a], s.data(a * gathered), correlation);
+            lanes[e * n + a] = active[a][first + e];
+    fill_lanes_aad(lanes, n, s.data());
+    // Piecewise decays read the first date's decay slots below.
+    size_t const back = model_slots ? swept : model_type() == PIECEWISE_DECAY ? F : 0;
     for (size_t a = 0; a < n; ++a)
-    {
-        double* const       array  = active.data()[a];
-        double const* const gather = side_by_side ? s.data(a) : s.data(a * gathered);
-        parameter_->rows_aad(gather, apart, array);
-        for (size_t e = 0; e < F * F; ++e)
-            correlation[e] = gather[(gathered - F * F + e) * apart];
-        parameter_->correlation_aad(s.matrix_view(n * gathered, F, F), array);
-        if (model_type() == PIECEWISE_DECAY)
-            parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
-                                   decays_index_[0], array);
-    }
+        for (size_t e = 0; e < back; ++e)
+            active[a][first + e] = lanes[e * n + a];
+    for (size_t a = 0; a < n; ++a)
+        rows_to_parameter_aad(s.data(a), n, s.data(n * gathered), active[a]);
+}
+
+// One array's gathered rows (entry e at gather[e * apart]; decays rows, volatilities rows, then the correlation)
+// to its parameter's slots, with `correlation` (F x F) to work in; piecewise decays also carry the first date's
+// decay slots to their row.
+void model_markovian_hjm::rows_to_parameter_aad(double const* gather, size_t apart, double* correlation,
+                                                double* array) const
+{
+    size_t const F        = number_of_factors();
+    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+    parameter_->rows_aad(gather, apart, array);
+    for (size_t e = 0; F > 1 && e < F * F; ++e)
+        correlation[e] = gather[(gathered - F * F + e) * apart];
+    if (F > 1)  // one factor has no correlation
+        parameter_->correlation_aad(matrix<double>(correlation, F, F), array);
+    if (model_type() == PIECEWISE_DECAY)
+        parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
+                               decays_index_[0], array);
 }
 
 namespace
@@ -149,42 +164,87 @@ struct kept_interval
 }  // namespace
 
 // fill_aad's sweep over the intervals, last first, for one array, gathering its parameter rows into `gather`
-// (zeroed; decays rows, volatilities rows, then the correlation) with `slice` (F x F) to work in.
-void model_markovian_hjm::fill_array_aad(double* array, double* gather, double* slice) const
+// (zeroed; decays rows, volatilities rows, then the correlation). The slots the next interval reads (the decay,
+// integral decay and covariance rows of date m) and the speeds row are carried down the intervals in locals and
+// each slot is written once: registers for a factor count known at compile time (Factors), not a chain of
+// stores and loads. Per slot the same adds in the same order as the lanes (the same bits).
+// Not vectorised: the compiler paired the carried rows' scalar adds into vector loads that straddle the last
+// scalar stores, whose forwarding then failed on each interval's critical path.
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns")
+template <size_t Factors>
+void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
 {
-    size_t const F = number_of_factors();
+    size_t const F = Factors != 0 ? Factors : number_of_factors(), FF = F * F, width = 2 * F + FF;
     size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
-    for (size_t k = model_dates_.size(); --k > 0;)
+    bool const    covariances      = covariance_on_model_dates_;
+    double* const decay_slots      = get_state_parameters_aad(decay_offset_, 0, array);
+    double* const integral_slots   = get_state_parameters_aad(integral_decay_offset_, 0, array);
+    double* const covariance_slots = get_state_parameters_aad(states_variable_covariance_offset_, 0, array);
+    double* const correlation      = gather + (speed_rows + volatility_rows) * F;
+    // Rows of date k (decay, integral, covariance), then of date m, then the speeds row.
+    constexpr size_t fixed_width = Factors != 0 ? 2 * Factors + Factors * Factors : 1;
+    double           fixed[2 * fixed_width + (Factors != 0 ? Factors : 1)];
+    work_buffer<double, 128> general(Factors != 0 ? 0 : 2 * width + F, uninitialized);
+    double* const speed = (Factors != 0 ? fixed : general.data()) + 2 * width;
+    double*       rows_k = speed - 2 * width, *rows_m = speed - width;  // swapped after each interval
+    size_t const  last = model_dates_.size() - 1;
+    if (last == 0)
+        return;
+    std::copy_n(decay_slots + last * F, F, rows_k);
+    std::copy_n(integral_slots + last * F, F, rows_k + F);
+    std::copy_n(covariance_slots + last * FF, covariances ? FF : 0, rows_k + 2 * F);
+    size_t row = decays_row_index(last - 1);
+    std::copy_n(gather + row * F, F, speed);
+    for (size_t k = last; k > 0; --k)
     {
         size_t const        m = k - 1;
         kept_interval const interval(intervals_, model_dates_, m, F);
         auto const [stepped, tau, phi, psi] = interval;
-        double* const speed_row = gather + decays_row_index(m) * F;
-        if (covariance_on_model_dates_ &&
-            !hjm::negligible(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, array), F * F))
-            covariance_slice_aad(k, stepped, tau, phi + F, psi + F,
-                                 {speed_row, gather + (speed_rows + volatilities_row_index(m)) * F,
-                                  gather + (speed_rows + volatility_rows) * F},
-                                 slice, array);
-        double const* integral_row = get_state_parameters_aad(integral_decay_offset_, k * F, array);
-        if (!hjm::negligible(integral_row, F))
-            integral_interval_aad(integral_row, m, stepped, tau, phi, psi, speed_row, array);
-        double const* decay_row = get_state_parameters_aad(decay_offset_, k * F, array);
-        if (!hjm::negligible(decay_row, F))
-            decay_interval_aad(decay_row, m, stepped, tau, speed_row, array);
+        if (decays_row_index(m) != row)
+        {
+            std::copy_n(speed, F, gather + row * F);
+            row = decays_row_index(m);
+            std::copy_n(gather + row * F, F, speed);
+        }
+        double* const decay_k = rows_k, *const integral_k = rows_k + F, *const covariance_k = rows_k + 2 * F;
+        double* const decay_m = rows_m, *const integral_m = rows_m + F, *const covariance_m = rows_m + 2 * F;
+        std::copy_n(decay_slots + m * F, F, decay_m);
+        std::copy_n(integral_slots + m * F, F, integral_m);
+        std::copy_n(covariance_slots + m * FF, covariances ? FF : 0, covariance_m);
+        if (covariances && !hjm::negligible(covariance_k, FF))
+            covariance_step_aad<Factors>(covariance_k, m, stepped, tau, phi + F, psi + F,
+                                         {speed, gather + (speed_rows + volatilities_row_index(m)) * F, correlation},
+                                         covariance_m, decay_m);
+        if (!hjm::negligible(integral_k, F))
+            integral_step_aad<Factors>(integral_k, m, stepped, tau, phi, psi, speed, decay_m, integral_m);
+        if (!hjm::negligible(decay_k, F))
+            decay_step_aad<Factors>(decay_k, stepped, tau, speed, decay_m);
+        // One double at a time: a wider load of what was just stored one by one would not be forwarded.
+        for (size_t f = 0; f < F; ++f)
+        {
+            decay_slots[m * F + f]    = decay_m[f];
+            integral_slots[m * F + f] = integral_m[f];
+        }
+        for (size_t e = 0; covariances && e < FF; ++e)
+            covariance_slots[m * FF + e] = covariance_m[e];
+        std::swap(rows_k, rows_m);
     }
+    std::copy_n(speed, F, gather + row * F);
 }
+#pragma GCC pop_options
 
-// Slice k's recorded adjoints back through the step that built it from slice k - 1 (as
-// states_variable_covariance_step_aad does, on a copy: the caller's slots stay as recorded).
-void model_markovian_hjm::covariance_slice_aad(size_t k, bool stepped, double tau, double const* phi,
-                                               double const* psi, parameter_rows_aad const& rows, double* slice,
-                                               double* adjoints) const
+// One to three factors with their count known at compile time; more with it read at run time. Defined after the
+// template: an instantiation met before it would not take its options.
+void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
 {
-    size_t const F = number_of_factors();
-    std::copy_n(get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints), F * F, slice);
-    if (!hjm::negligible(slice, F * F))
-        covariance_interval_aad(slice, k - 1, stepped, tau, phi, psi, rows, adjoints);
+    switch (number_of_factors())
+    {
+    case 1: return fill_array_aad<1>(array, gather);
+    case 2: return fill_array_aad<2>(array, gather);
+    case 3: return fill_array_aad<3>(array, gather);
+    default: return fill_array_aad<0>(array, gather);
+    }
 }
 
 namespace

@@ -10,17 +10,30 @@ namespace quvira
 {
 // The step from slice k over tau years (stepped) or none, from the adjoint `a` of its F x F result: the
 // slots of slice k and, through the increment, `rows` and the decay block. Whether the increment ran.
+template <size_t Factors>
 inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bool stepped, double tau,
                                                         double const* phi, double const* psi,
                                                         parameter_rows_aad const& rows, double* adjoints) const
 {
-    size_t const F     = number_of_factors();
-    size_t const slice = k * F * F;
+    size_t const F = Factors != 0 ? Factors : number_of_factors();
+    return covariance_step_aad<Factors>(a, k, stepped, tau, phi, psi, rows,
+                                        get_state_parameters_aad(states_variable_covariance_offset_, k * F * F, adjoints),
+                                        get_state_parameters_aad(decay_offset_, k * F, adjoints));
+}
+
+// covariance_interval_aad into slice k's adjoints `slice` (F x F) and log D_k's `log_decay` (F) wherever they are
+// kept. Factors: the count when known at compile time, else 0.
+template <size_t Factors>
+inline bool model_markovian_hjm::covariance_step_aad(double* a, size_t k, bool stepped, double tau, double const* phi,
+                                                    double const* psi, parameter_rows_aad const& rows, double* slice,
+                                                    double* log_decay) const
+{
+    size_t const F = Factors != 0 ? Factors : number_of_factors();
     if (!stepped)
     {
         // The forward copies the whole slice, so each entry owns its adjoint.
         for (size_t e = 0; e < F * F; ++e)
-            update_state_parameters(a[e], states_variable_covariance_offset_, slice + e, adjoints);
+            slice[e] += a[e];
         return false;
     }
     // The forward mirrors its lower triangle into the upper one.
@@ -32,49 +45,64 @@ inline bool model_markovian_hjm::covariance_interval_aad(double* a, size_t k, bo
         }
     if (hjm::negligible(a, F * F))
         return false;
-    covariance_increment_aad(a, k, tau, phi, psi, rows, adjoints);
+    covariance_increment_aad<Factors>(a, k, tau, phi, psi, rows, log_decay);
     for (size_t i = 0; i < F; ++i)
         for (size_t j = 0; j <= i; ++j)
-            update_state_parameters(a[i * F + j], states_variable_covariance_offset_, slice + i * F + j, adjoints);
+            slice[i * F + j] += a[i * F + j];
     return true;
 }
 
 // The increment of (t_k, t_k + tau] from its folded adjoint `a` (lower triangle): the parameters' adjoints
-// into `rows`, the adjoint of log D_k into the decay block. phi and psi: of the pairs' exponents (read for
-// speeds only).
+// into `rows`, the adjoint of log D_k into `log_decay` (F). phi and psi: of the pairs' exponents (read for
+// speeds only). Factors: the count when known at compile time (its sums then stay in registers), else 0.
+template <size_t Factors>
 inline void model_markovian_hjm::covariance_increment_aad(double const* a, size_t k, double tau, double const* phi,
                                                          double const* psi, parameter_rows_aad const& rows,
-                                                         double* adjoints) const
+                                                         double* log_decay) const
 {
-    size_t const  F     = number_of_factors();
+    size_t const  F     = Factors != 0 ? Factors : number_of_factors();
     double const* sigma = volatilities_row(k);
     double const* rho   = parameter_->correlation().data();
     int const     type  = model_type();
     if (type == MEAN_REVERSION_SPEED)
     {
-        // Increment (i, j) = r_i r_j rho_ij tau phi(tau (lambda_i + lambda_j)) with r = sigma / D_k.
-        double const* D = decay_.data() + k * F;
-        hjm::scratch  s(F);
-        double*       r_adjoint = s.data();
-        for (size_t i = 0, p = 0; i < F; ++i)
-            for (size_t j = 0; j <= i; ++j, ++p)
-            {
-                double const r_i = sigma[i] / D[i], r_j = sigma[j] / D[j];
-                double const w   = a[i * F + j] * tau;
-                double const wp  = w * phi[p];
-                r_adjoint[j] += rho[i * F + j] * wp * r_i;
-                r_adjoint[i] += rho[i * F + j] * wp * r_j;
-                rows.correlation[i * F + j] += wp * r_i * r_j;
-                double const e = w * tau * rho[i * F + j] * r_i * r_j * psi[p];
-                rows.speeds[i] += e;
-                rows.speeds[j] += e;
-            }
-        // D_k dr/dD_k = -r: the adjoint of log D_k.
+        // Increment (i, j) = r_i r_j rho_ij tau phi(tau (lambda_i + lambda_j)) with r = sigma / D_k. r's adjoint,
+        // r and the speeds' running sums in small locals (the model's 4 KB scratch measured slower here), the
+        // loops unrolled so that a known count keeps them in registers (else vector loads met scalar stores).
+        double const*                              D = decay_.data() + k * F;
+        double                                     fixed[3 * (Factors != 0 ? Factors : 1)] = {};
+        work_buffer<double, Factors != 0 ? 1 : 24> general(Factors != 0 ? 0 : 3 * F);
+        double* const r_adjoint = Factors != 0 ? fixed : general.data();
+        double* const r         = r_adjoint + F;
+        double* const speeds    = r + F;
+#pragma GCC unroll 4
         for (size_t f = 0; f < F; ++f)
         {
+            r[f]      = sigma[f] / D[f];
+            speeds[f] = rows.speeds[f];
+        }
+#pragma GCC unroll 4
+        for (size_t i = 0, p = 0; i < F; ++i)
+#pragma GCC unroll 4
+            for (size_t j = 0; j <= i; ++j, ++p)
+            {
+                double const w  = a[i * F + j] * tau;
+                double const wp = w * phi[p];
+                r_adjoint[j] += rho[i * F + j] * wp * r[i];
+                r_adjoint[i] += rho[i * F + j] * wp * r[j];
+                rows.correlation[i * F + j] += wp * r[i] * r[j];
+                double const e = w * tau * rho[i * F + j] * r[i] * r[j] * psi[p];
+                speeds[i] += e;
+                speeds[j] += e;
+            }
+        // D_k dr/dD_k = -r: the adjoint of log D_k.
+#pragma GCC unroll 4
+        for (size_t f = 0; f < F; ++f)
+        {
+            rows.speeds[f]             = speeds[f];
             double const sigma_adjoint = r_adjoint[f] / D[f];
             rows.volatilities[f] += sigma_adjoint;
-            update_state_parameters(-sigma_adjoint * sigma[f], decay_offset_, k * F + f, adjoints);
+            log_decay[f] += -sigma_adjoint * sigma[f];
         }
     }
     else if (type == PIECEWISE_DECAY)
@@ -96,7 +124,16 @@ inline void model_markovian_hjm::covariance_increment_aad(double const* a, size_
 inline bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau,
                                                    double* speeds, double* adjoints) const
 {
-    size_t const F    = number_of_factors();
+    return decay_step_aad<0>(adjoint, stepped, tau, speeds,
+                             get_state_parameters_aad(decay_offset_, k * number_of_factors(), adjoints));
+}
+
+// decay_interval_aad into row k's adjoints `log_decay` wherever they are kept.
+template <size_t Factors>
+inline bool model_markovian_hjm::decay_step_aad(double const* adjoint, bool stepped, double tau, double* speeds,
+                                               double* log_decay) const
+{
+    size_t const F    = Factors != 0 ? Factors : number_of_factors();
     int const    type = model_type();
     if (stepped && type == PIECEWISE_DECAY)
     {
@@ -110,7 +147,7 @@ inline bool model_markovian_hjm::decay_interval_aad(double const* adjoint, size_
     {
         if (moved)
             speeds[f] -= tau * adjoint[f];
-        update_state_parameters(adjoint[f], decay_offset_, k * F + f, adjoints);
+        log_decay[f] += adjoint[f];
     }
     return moved;
 }
@@ -122,15 +159,25 @@ inline bool model_markovian_hjm::integral_interval_aad(double const* adjoint, si
                                                       double const* phi, double const* psi, double* speeds,
                                                       double* adjoints) const
 {
-    size_t const  F     = number_of_factors();
+    size_t const F = number_of_factors();
+    return integral_step_aad<0>(adjoint, k, stepped, tau, phi, psi, speeds,
+                                get_state_parameters_aad(decay_offset_, k * F, adjoints),
+                                get_state_parameters_aad(integral_decay_offset_, k * F, adjoints));
+}
+
+// integral_interval_aad into row k's adjoints `log_decay` and `integral` wherever they are kept.
+template <size_t Factors>
+inline bool model_markovian_hjm::integral_step_aad(double const* adjoint, size_t k, bool stepped, double tau,
+                                                  double const* phi, double const* psi, double* speeds,
+                                                  double* log_decay, double* integral) const
+{
+    size_t const  F     = Factors != 0 ? Factors : number_of_factors();
     int const     type  = model_type();
     bool const    speed = stepped && type == MEAN_REVERSION_SPEED, decay = stepped && type == PIECEWISE_DECAY;
     double const* D     = decay_.data() + k * F;
-    double*       slots = get_state_parameters_aad(0, 0, adjoints);
     for (size_t f = 0; f < F; ++f)
         hjm::integral_term_aad(adjoint[f], tau, D[f], phi[f], speed ? psi[f] : 0.0, speed, decay, speeds[f],
-                               slots[decay_offset_ + k * F + f], slots[integral_decay_offset_ + k * F + f]);
-    bool const moved = speed || decay;
-    return moved;
+                               log_decay[f], integral[f]);
+    return speed || decay;
 }
 }  // namespace quvira
