@@ -164,10 +164,10 @@ struct kept_interval
 }  // namespace
 
 // fill_aad's sweep over the intervals, last first, for one array, gathering its parameter rows into `gather`
-// (zeroed; decays rows, volatilities rows, then the correlation). The slots the next interval reads (the decay,
-// integral decay and covariance rows of date m) and the speeds row are carried down the intervals in locals and
-// each slot is written once: registers for a factor count known at compile time (Factors), not a chain of
-// stores and loads. Per slot the same adds in the same order as the lanes (the same bits).
+// (zeroed; decays rows, volatilities rows, then the correlation). The slots the next interval reads (the decay
+// and integral decay rows of date m) and the speeds row are carried down the intervals in small locals and each
+// slot is written once, not added into one interval after another (Factors: the count when known at compile
+// time, else 0). Per slot the same adds in the same order as the lanes (the same bits).
 // Not vectorised: the compiler paired the carried rows' scalar adds into vector loads that straddle the last
 // scalar stores, whose forwarding then failed on each interval's critical path.
 #pragma GCC push_options
@@ -175,25 +175,25 @@ struct kept_interval
 template <size_t Factors>
 void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
 {
-    size_t const F = Factors != 0 ? Factors : number_of_factors(), FF = F * F, width = 2 * F + FF;
+    size_t const F = Factors != 0 ? Factors : number_of_factors(), FF = F * F;
     size_t const speed_rows = parameter_->decays().rows(), volatility_rows = parameter_->volatilities().rows();
     bool const    covariances      = covariance_on_model_dates_;
     double* const decay_slots      = get_state_parameters_aad(decay_offset_, 0, array);
     double* const integral_slots   = get_state_parameters_aad(integral_decay_offset_, 0, array);
     double* const covariance_slots = get_state_parameters_aad(states_variable_covariance_offset_, 0, array);
     double* const correlation      = gather + (speed_rows + volatility_rows) * F;
-    // Rows of date k (decay, integral, covariance), then of date m, then the speeds row.
-    constexpr size_t fixed_width = Factors != 0 ? 2 * Factors + Factors * Factors : 1;
-    double           fixed[2 * fixed_width + (Factors != 0 ? Factors : 1)];
-    work_buffer<double, 128> general(Factors != 0 ? 0 : 2 * width + F, uninitialized);
-    double* const speed = (Factors != 0 ? fixed : general.data()) + 2 * width;
-    double*       rows_k = speed - 2 * width, *rows_m = speed - width;  // swapped after each interval
+    // Rows of date k (decay, integral), then of date m, then the speeds row, then a covariance slice to fold.
+    constexpr size_t L = Factors != 0 ? Factors : 1;
+    double           fixed[5 * L + L * L];
+    work_buffer<double, 128> general(Factors != 0 ? 0 : 5 * F + FF, uninitialized);
+    double* const speed = (Factors != 0 ? fixed : general.data()) + 4 * F;
+    double* const slice = speed + F;
+    double*       rows_k = speed - 4 * F, *rows_m = speed - 2 * F;  // swapped after each interval
     size_t const  last = model_dates_.size() - 1;
     if (last == 0)
         return;
     std::copy_n(decay_slots + last * F, F, rows_k);
     std::copy_n(integral_slots + last * F, F, rows_k + F);
-    std::copy_n(covariance_slots + last * FF, covariances ? FF : 0, rows_k + 2 * F);
     size_t row = decays_row_index(last - 1);
     std::copy_n(gather + row * F, F, speed);
     for (size_t k = last; k > 0; --k)
@@ -207,15 +207,20 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
             row = decays_row_index(m);
             std::copy_n(gather + row * F, F, speed);
         }
-        double* const decay_k = rows_k, *const integral_k = rows_k + F, *const covariance_k = rows_k + 2 * F;
-        double* const decay_m = rows_m, *const integral_m = rows_m + F, *const covariance_m = rows_m + 2 * F;
+        double* const decay_k = rows_k, *const integral_k = rows_k + F;
+        double* const decay_m = rows_m, *const integral_m = rows_m + F;
         std::copy_n(decay_slots + m * F, F, decay_m);
         std::copy_n(integral_slots + m * F, F, integral_m);
-        std::copy_n(covariance_slots + m * FF, covariances ? FF : 0, covariance_m);
-        if (covariances && !hjm::negligible(covariance_k, FF))
-            covariance_step_aad<Factors>(covariance_k, m, stepped, tau, phi + F, psi + F,
+        // Few slices carry anything: they stay in their slots, slice k folded on a copy (its slots as recorded).
+        double const* const slice_k = covariance_slots + k * FF;
+        if (covariances && !hjm::negligible(slice_k, FF))
+        {
+            for (size_t e = 0; e < FF; ++e)
+                slice[e] = slice_k[e];
+            covariance_step_aad<Factors>(slice, m, stepped, tau, phi + F, psi + F,
                                          {speed, gather + (speed_rows + volatilities_row_index(m)) * F, correlation},
-                                         covariance_m, decay_m);
+                                         covariance_slots + m * FF, decay_m);
+        }
         if (!hjm::negligible(integral_k, F))
             integral_step_aad<Factors>(integral_k, m, stepped, tau, phi, psi, speed, decay_m, integral_m);
         if (!hjm::negligible(decay_k, F))
@@ -226,8 +231,6 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
             decay_slots[m * F + f]    = decay_m[f];
             integral_slots[m * F + f] = integral_m[f];
         }
-        for (size_t e = 0; covariances && e < FF; ++e)
-            covariance_slots[m * FF + e] = covariance_m[e];
         std::swap(rows_k, rows_m);
     }
     std::copy_n(speed, F, gather + row * F);
