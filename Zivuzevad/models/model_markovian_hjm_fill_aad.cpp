@@ -170,8 +170,10 @@ struct kept_interval
 // time, else 0). Per slot the same adds in the same order as the lanes (the same bits).
 // Not vectorised: the compiler paired the carried rows' scalar adds into vector loads that straddle the last
 // scalar stores, whose forwarding then failed on each interval's critical path.
+#if defined(__GNUC__) && !defined(__clang__)  // GCC's options: Clang would warn of pragmas it does not know
 #pragma GCC push_options
 #pragma GCC optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns")
+#endif
 template <size_t Factors>
 void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
 {
@@ -235,7 +237,9 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
     }
     std::copy_n(speed, F, gather + row * F);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
+#endif
 
 // One to three factors with their count known at compile time; more with it read at run time. Defined after the
 // template: an instantiation met before it would not take its options.
