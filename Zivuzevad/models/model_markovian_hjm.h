@@ -235,6 +235,7 @@ private:
     void fill_intervals();
     void fill_side_by_side_aad(double* const* active, size_t n, bool model_slots) const;
     void rows_to_parameter_aad(double const* gather, size_t apart, double* correlation, double* array) const;
+    size_t parameter_rows_size() const;
     void fill_array_aad(double* array, double* gather) const;
     template <size_t Factors>
     void fill_array_aad(double* array, double* gather) const;
@@ -267,9 +268,9 @@ private:
     size_t                         incremental_volatility_mm_offset_ = 0;
     size_t                         states_variable_covariance_offset_ = 0;
     size_t                         fills_                             = 0;  // what a decomposition record was written after
-    // Per interval k (model date k to k + 1), from fill(): tau, then per factor and per factor pair the
-    // exponents -tau lambda_i and tau (lambda_i + lambda_j) with phi and psi of each (speeds only), which
-    // fill_aad reads instead of evaluating them again.
+    // Per interval k (model date k to k + 1), from fill(): tau, then phi and psi of the exponents -tau lambda_i
+    // per factor and tau (lambda_i + lambda_j) per factor pair (speeds only), which fill_aad reads instead of
+    // evaluating them again.
     std::vector<double> intervals_;
 };
 }  // namespace quvira

@@ -14,7 +14,7 @@ namespace quvira
 // derivatives in another) so that every reverse pass reads them.
 void model_markovian_hjm::fill_intervals()
 {
-    size_t const D = model_dates_.size(), F = number_of_factors(), per = F + F * (F + 1) / 2, stride = 1 + 3 * per;
+    size_t const D = model_dates_.size(), F = number_of_factors(), per = F + F * (F + 1) / 2, stride = 1 + 2 * per;
     intervals_.assign((D - 1) * stride, 0.0);
     bool const   speeds = model_type() == MEAN_REVERSION_SPEED;
     size_t const count  = (D - 1) * per;
@@ -41,9 +41,8 @@ void model_markovian_hjm::fill_intervals()
     for (size_t m = 0; m + 1 < D; ++m)
     {
         double* out = intervals_.data() + m * stride + 1;
-        std::copy_n(x + m * per, per, out);
-        std::copy_n(phi + m * per, per, out + per);
-        std::copy_n(psi + m * per, per, out + 2 * per);
+        std::copy_n(phi + m * per, per, out);
+        std::copy_n(psi + m * per, per, out + per);
     }
 }
 
@@ -85,7 +84,7 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
     // each with its rows gathered in a small buffer: the lanes' large buffers stay out of this frame.
     if (n >= 4)
         return fill_side_by_side_aad(active.data(), n, model_slots);
-    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+    size_t const gathered = parameter_rows_size();
     for (size_t a = 0; a < n; ++a)
     {
         work_buffer<double, 64>                gather(gathered);
@@ -104,7 +103,7 @@ void model_markovian_hjm::fill_side_by_side_aad(double* const* active, size_t n,
     size_t const swept = (covariance_on_model_dates_ ? states_variable_covariance_offset_ + D * F * F
                                                      : integral_decay_offset_ + D * F) -
                          decay_offset_;
-    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+    size_t const gathered = parameter_rows_size();
     hjm::scratch s(n * gathered + F * F);
     // Each copy is written in order; 32 KB on the stack hold 25 arrays of two factors on 16 model dates.
     work_buffer<double, 4096> copies(n * swept, uninitialized);
@@ -123,6 +122,13 @@ void model_markovian_hjm::fill_side_by_side_aad(double* const* active, size_t n,
         rows_to_parameter_aad(s.data(a), n, s.data(n * gathered), active[a]);
 }
 
+// The parameter's rows as fill_aad gathers them: decays rows, volatilities rows, then the correlation.
+size_t model_markovian_hjm::parameter_rows_size() const
+{
+    size_t const F = number_of_factors();
+    return (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+}
+
 // One array's gathered rows (entry e at gather[e * apart]; decays rows, volatilities rows, then the correlation)
 // to its parameter's slots, with `correlation` (F x F) to work in; piecewise decays also carry the first date's
 // decay slots to their row.
@@ -130,7 +136,7 @@ void model_markovian_hjm::rows_to_parameter_aad(double const* gather, size_t apa
                                                 double* array) const
 {
     size_t const F        = number_of_factors();
-    size_t const gathered = (parameter_->decays().rows() + parameter_->volatilities().rows()) * F + F * F;
+    size_t const gathered = parameter_rows_size();
     parameter_->rows_aad(gather, apart, array);
     for (size_t e = 0; F > 1 && e < F * F; ++e)
         correlation[e] = gather[(gathered - F * F + e) * apart];
@@ -154,10 +160,10 @@ struct kept_interval
 
     kept_interval(std::vector<double> const& intervals, std::vector<datetime> const& dates, size_t m, size_t F)
     {
-        size_t const per = F + F * (F + 1) / 2, width = 1 + 3 * per;
+        size_t const per = F + F * (F + 1) / 2, width = 1 + 2 * per;
         stepped          = dates[m + 1] > dates[m];
         tau              = intervals[m * width];
-        phi              = intervals.data() + m * width + 1 + per;
+        phi              = intervals.data() + m * width + 1;
         psi              = phi + per;
     }
 };

@@ -291,8 +291,8 @@ TEST(model_markovian_hjm_aad_conventions, arrays_carried_back_together_are_refus
     std::vector<double> block(2 * n, 0.0);
     std::string const   file = "Zivuzevad/models/model_markovian_hjm";
     testing::expect_error_at([&] { s.model->fill_aad(block.data(), 2, n - 1); },
-                             {"fill_aad", file, 69, "adjoint arrays " + std::to_string(n - 1) + " apart would overlap"});
-    testing::expect_error_at([&] { s.model->fill_aad(nullptr, 2, n); }, {"fill_aad", file, 64, "adjoints array is null"});
+                             {"fill_aad", file, 68, "adjoint arrays " + std::to_string(n - 1) + " apart would overlap"});
+    testing::expect_error_at([&] { s.model->fill_aad(nullptr, 2, n); }, {"fill_aad", file, 63, "adjoints array is null"});
     s.model->fill_aad(block.data(), 2, n);  // adjacent arrays are fine, and so is none at all
     s.model->fill_aad(nullptr, 0, 0);
 }
