@@ -4,6 +4,7 @@
 #include "Core/check_message.h"
 #include "Util/datetime_helper.h"
 #include "Zivuzevad/models/cholesky_lower_aad.h"
+#include "Zivuzevad/models/hjm_date_sweep_aad.h"
 #include "Zivuzevad/models/hjm_decomposition_record.h"
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -174,35 +175,47 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
     decompose_aad(adjoint, record.from_date_, p, adjoints);
 }
 
-// Per date: u-bar = L m_j goes to I(T_j) and, negated, to b; G += u_j m_j' is the factor's adjoint. A date whose
-// u-bar is negligible throughout passes nothing to its interval. The terms of I(T_j) = I_k + D_k tau
-// phi(-tau lambda) (speeds) or I_k + tau lambda (decays) less D_k are summed while consecutive dates share the
-// model date, then reach its slots (times D_k) and the speeds' row of its interval. Two sweeps over the dates
-// (u-bar with G and b's sums, then the runs' sums), so that each one's sums fit the registers; with the factor
-// count known at compile time (Factors, 1 to 3; 0: F at run time) the per-date loops unroll. `work`: u-bar per
-// date and factor, then (run-time count only) 4 F + F^2 for the sums.
+// The dates' pass (hjm_date_sweep_aad.h): one to three factors as vector lanes; more in two sweeps over the dates
+// (u-bar with G and b's sums, then the runs' sums), their sums in `work` after each date's u-bar.
 template <size_t Factors>
 void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pieces const& p, double const* psis,
                                               double* g, double* b_adjoint, double* speed, double* touched,
                                               double* work, double* adjoints) const
 {
-    size_t const     F = Factors != 0 ? Factors : p.factors, n = p.dates;
-    constexpr size_t L = Factors != 0 ? Factors : 1;
-    double           local_b_sum[L] = {}, local_run[3 * L] = {}, local_G[L * L] = {};
-    double*          u_bars = work;
-    if constexpr (Factors == 0)
-        std::fill_n(work + n * F, 4 * F + F * F, 0.0);
-    // b's sums over the dates; the run's sums of the I_k terms, the log D_k terms and the speed terms; G.
-    double*       b_sum = Factors != 0 ? local_b_sum : work + n * F;
-    double*       run   = Factors != 0 ? local_run : b_sum + F;
-    double*       G     = Factors != 0 ? local_G : b_sum + 4 * F;
-    double const* l     = p.factor;
+    bool const             speeds = model_type() == MEAN_REVERSION_SPEED;
+    hjm::date_sweep const sweep{.dates           = p.dates,
+                                .factors         = p.factors,
+                                .adjoint         = m,
+                                .bases           = p.bases,
+                                .factor          = p.factor,
+                                .fractions       = p.fractions,
+                                .phis            = p.phis,
+                                .psis            = psis,
+                                .offsets         = p.offsets,
+                                .decay           = speeds ? decay_.data() : nullptr,
+                                .rows            = decays_index_.data(),
+                                .last_row_date   = model_dates_.size() - 1,
+                                .factor_adjoint  = g,
+                                .b_adjoint       = b_adjoint,
+                                .speeds          = speed,
+                                .touched         = touched,
+                                .integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints),
+                                .log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints)};
+    if constexpr (Factors != 0)
+        return hjm::date_sweep_aad(sweep);
+
+    size_t const F = p.factors, n = p.dates;
+    double*      u_bars = work;
+    double*      b_sum  = work + n * F;
+    double*      run    = b_sum + F;  // the run's sums of the I_k terms, the log D_k terms and the speed terms
+    double*      G      = b_sum + 4 * F;
+    std::fill_n(b_sum, 4 * F + F * F, 0.0);
+    double const* l = p.factor;
     for (size_t j = 0; j < n; ++j)
     {
-        double const* mj   = m + j * F;
-        double const* u    = p.bases + j * F;
-        double*       ub   = u_bars + j * F;
-        bool          keep = false;
+        double const* mj = m + j * F;
+        double const* u  = p.bases + j * F;
+        double*       ub = u_bars + j * F;
         for (size_t i = 0; i < F; ++i)
         {
             double sum = 0.0;
@@ -213,11 +226,7 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             }
             ub[i] = sum;
             b_sum[i] += sum;
-            keep = keep || !(std::fabs(sum) < hjm::small_argument);
         }
-        if (!keep)
-            for (size_t i = 0; i < F; ++i)
-                ub[i] = 0.0;
     }
     for (size_t i = 0; i < F; ++i)
     {
@@ -226,22 +235,10 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             g[i * F + c] += G[i * F + c];
     }
 
-    bool const speeds          = model_type() == MEAN_REVERSION_SPEED;
-    double*    log_decay_slots = get_state_parameters_aad(decay_offset_, 0, adjoints);
-    double*    integral_slots  = get_state_parameters_aad(integral_decay_offset_, 0, adjoints);
-    size_t     k               = p.offsets[0];
-    auto const close_run       = [&] {
-        size_t const r = decays_row_index(k);
-        for (size_t f = 0; f < F; ++f)
-        {
-            double const D = speeds ? decay_.data()[k * F + f] : 1.0;
-            integral_slots[k * F + f] += run[f];
-            if (speeds)
-                log_decay_slots[k * F + f] += D * run[F + f];
-            speed[r * F + f] += D * run[2 * F + f];
-            run[f] = run[F + f] = run[2 * F + f] = 0.0;
-        }
-        touched[r] = 1.0;
+    size_t     k         = p.offsets[0];
+    auto const close_run = [&] {
+        sweep.close_run(k, run, run + F, run + 2 * F);
+        std::fill_n(run, 3 * F, 0.0);
     };
     for (size_t j = 0; j < n; ++j)
     {
@@ -296,10 +293,10 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                                         double* adjoints) const
 {
     size_t const n = p.dates, F = Factors != 0 ? Factors : p.factors, rows = parameter_->decays().rows();
-    size_t const pairs = decomposition_pieces::pairs(F), sums = n * F + (Factors != 0 ? 0 : 4 * F + F * F);
-    // Accumulated pieces zeroed; the derivatives psi, each date's u-bar and the dates' pass's sums are written
-    // before they are read. Smaller than the model's usual scratch (40 dates of three factors still fit): the
-    // smaller frame measured faster.
+    size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : n * F + 4 * F + F * F;
+    // Accumulated pieces zeroed; the derivatives psi and the general count's u-bars and sums are written before they
+    // are read. Smaller than the model's usual scratch (40 dates of three factors still fit): the smaller frame
+    // measured faster.
     size_t const accumulated = F * F + F + rows * F + rows + 2 * F * F + F;
     work_buffer<double, 320> s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
     std::fill_n(s.data(), accumulated, 0.0);

@@ -249,7 +249,7 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     std::vector<double>       adjoints(s.array_size(), 0.0);
     matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
     hjm_decomposition_record  record;
-    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 161,
+    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 162,
                                     "the decomposition record was written by another model"};
     s.model->decompose(loadings, between, maturities, true, record);
     EXPECT_EQ(record.number_of_dates(), maturities.size());
@@ -259,7 +259,7 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     testing::expect_error_at([&] { s.model->decompose_aad(seed, record, adjoints.data()); }, stale);
     s.model->decompose(loadings, between, maturities, true, record);
     testing::expect_error_at([&] { s.model->decompose_aad(matrix<double>(2, 2, 1.0), record, adjoints.data()); },
-                             {"decompose_aad", stale.file, 21, "the adjoint has 2 rows for 3 dates"});
+                             {"decompose_aad", stale.file, 22, "the adjoint has 2 rows for 3 dates"});
 }
 
 // A record reused for another decomposition holds nothing of the last one: from the start (b = 0) after one
