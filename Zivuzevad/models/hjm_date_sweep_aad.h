@@ -13,6 +13,8 @@ struct date_sweep
 {
     size_t        dates   = 0;
     size_t        factors = 0;
+    // Rows of bases, phis and psis are read a vector wide (four values for three factors, else two): one value
+    // past each row must be readable (the decomposition's pieces keep more after each).
     double const* adjoint;    // per date and factor: the rows' adjoint m
     double const* bases;      // per date and factor: u = I(T_j) - b
     double const* factor;     // F x F lower L

@@ -109,55 +109,36 @@ double psi(double x) noexcept
     return psi(x, std::fabs(x) < psi_series_bound ? 0.0 : phi(x));
 }
 
-// Vectors of eight lanes, up to eight of them at a time; both forms are evaluated and one kept per lane. Built
-// for the widest vector unit the machine has (no contraction, so every build gives the same bits).
+// Vectors of eight lanes, both forms evaluated and one kept per lane; fewer than eight values through plain arrays
+// (inserting lane by lane into a vector stalls), the unused lanes at x = 0, whose quotient is never kept. Built for
+// the widest vector unit the machine has (no contraction, so every build gives the same bits).
 __attribute__((target_clones("avx512f", "avx2", "default"))) void psi(double const* x, double const* phi_of_x,
                                                                       double* out, size_t n) noexcept
 {
-    constexpr size_t width = 8, vectors = 8;
+    constexpr size_t width = 8;
     using lanes            = double __attribute__((vector_size(width * sizeof(double))));
-    for (size_t first = 0; first < n; first += width * vectors)
-    {
-        size_t const m     = std::min(width * vectors, n - first);
-        size_t const count = (m + width - 1) / width;
-        lanes        v[vectors], p[vectors], sum[vectors];
-        for (size_t i = 0; i < count; ++i)
-        {
-            size_t const at = first + i * width;
-            if (at + width <= n)
-            {
-                std::memcpy(&v[i], x + at, sizeof(lanes));
-                std::memcpy(&p[i], phi_of_x + at, sizeof(lanes));
-                continue;
-            }
-            // Unused lanes hold x = 0: their quotient is infinite and never kept. Through plain arrays, as
-            // inserting lane by lane into a vector stalls.
-            double tail_x[width] = {}, tail_p[width] = {};
-            std::copy(x + at, x + n, tail_x);
-            std::copy(phi_of_x + at, phi_of_x + n, tail_p);
-            std::memcpy(&v[i], tail_x, sizeof(lanes));
-            std::memcpy(&p[i], tail_p, sizeof(lanes));
-        }
-        for (size_t i = 0; i < count; ++i)
-        {
-            psi_series(v[i], sum[i]);
-            lanes const quotient  = (1.0 + (v[i] - 1.0) * p[i]) / v[i];
-            lanes const magnitude = v[i] < 0.0 ? -v[i] : v[i];
-            sum[i] = magnitude < small_argument ? 0.5 + v[i] * 0.0 : magnitude >= psi_series_bound ? quotient : sum[i];
-        }
-        for (size_t i = 0; i < count; ++i)
-        {
-            size_t const at = first + i * width;
-            if (at + width <= n)
-                std::memcpy(out + at, &sum[i], sizeof(lanes));
-            else
-            {
-                double tail[width];
-                std::memcpy(tail, &sum[i], sizeof(lanes));
-                std::copy(tail, tail + (n - at), out + at);
-            }
-        }
-    }
+    auto const lane_psi    = [](double const* x, double const* phi, double* out) {
+        lanes v, p, sum;
+        std::memcpy(&v, x, sizeof(lanes));
+        std::memcpy(&p, phi, sizeof(lanes));
+        psi_series(v, sum);
+        lanes const quotient  = (1.0 + (v - 1.0) * p) / v;
+        lanes const magnitude = v < 0.0 ? -v : v;
+        sum = magnitude < small_argument ? 0.5 + v * 0.0 : magnitude >= psi_series_bound ? quotient : sum;
+        std::memcpy(out, &sum, sizeof(lanes));
+    };
+    size_t i = 0;
+    for (; i + width <= n; i += width)
+        lane_psi(x + i, phi_of_x + i, out + i);
+    if (i == n)
+        return;
+    if (n >= width)  // the last whole vector again, ending at n: the overlap gets the same values
+        return lane_psi(x + n - width, phi_of_x + n - width, out + n - width);
+    double tail_x[width] = {}, tail_p[width] = {}, tail[width];
+    std::copy(x, x + n, tail_x);
+    std::copy(phi_of_x, phi_of_x + n, tail_p);
+    lane_psi(tail_x, tail_p, tail);
+    std::copy(tail, tail + n, out);
 }
 
 void phi(double const* x, double* out, size_t n) noexcept

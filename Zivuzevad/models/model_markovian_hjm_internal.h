@@ -121,7 +121,8 @@ struct model_markovian_hjm::decomposition_pieces
     {
         double* next = values;
         auto    take = [&next](size_t count) { return std::exchange(next, next + count); };
-        // The pairs' exponentials follow the dates', so that one vector call serves both.
+        // The pairs' exponentials follow the dates', so that one vector call serves both. The reverse reads the
+        // dates' rows of phis and bases a vector wide: each is followed by more values (bases by the factor).
         fractions      = take(n + 1);
         exponents      = take((n + 1) * F + pairs(F));
         phis           = take((n + 1) * F + pairs(F));

@@ -46,16 +46,21 @@ TEST(model_markovian_hjm_aad_functions, psi_and_divided_differences_match_fifty_
         double const expected = divided_difference_reference({0.0, x, x});
         EXPECT_NEAR(hjm::psi(x), expected, 2e-15 * expected) << x;
     }
-    // The batch (vector lanes, a partial last block) gives the scalar's bits, from the same phi.
-    std::vector<double> x, phi, batch;
+    // The batch (vector lanes; fewer values than a vector, a whole vector, a last vector overlapping the one before)
+    // gives the scalar's bits, from the same phi.
+    std::vector<double> x, phi;
     for (int copy = 0; copy < 3; ++copy)
         x.insert(x.end(), xs.begin(), xs.end());
     phi.resize(x.size());
-    batch.resize(x.size());
     hjm::phi(x.data(), phi.data(), x.size());
-    hjm::psi(x.data(), phi.data(), batch.data(), x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        EXPECT_EQ(batch[i], hjm::psi(x[i], phi[i])) << x[i];
+    for (size_t n : {size_t{1}, size_t{7}, size_t{8}, size_t{13}, x.size()})
+    {
+        std::vector<double> batch(n + 1, -1.0);
+        hjm::psi(x.data(), phi.data(), batch.data(), n);
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(batch[i], hjm::psi(x[i], phi[i])) << n << " values, x = " << x[i];
+        EXPECT_EQ(batch[n], -1.0) << "written past " << n << " values";
+    }
     for (double y : {0.0, 1e-12, -1e-9, 1e-6, 0.04, -0.3, 0.26, 0.9, -1.3, 2.5})
     {
         for (auto const& nodes : std::vector<std::vector<double>>{
