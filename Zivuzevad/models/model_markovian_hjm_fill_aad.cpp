@@ -79,6 +79,13 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
     if (!covariance_on_model_dates_)
         for (size_t a = 0; a < n; ++a)
             simulation_covariance_aad(active.data()[a]);
+    // One model date: no interval to sweep, so no parameter row gathers anything.
+    if (model_dates_.size() == 1)
+    {
+        for (size_t a = 0; a < n; ++a)
+            rows_to_parameter_aad(nullptr, 0, nullptr, active.data()[a]);
+        return;
+    }
 
     // Lanes pay once a few arrays share the sweep; fewer go back one by one (the same arithmetic, the same bits),
     // each with its rows gathered in a small buffer: the lanes' large buffers stay out of this frame.
@@ -131,17 +138,20 @@ size_t model_markovian_hjm::parameter_rows_size() const
 
 // One array's gathered rows (entry e at gather[e * apart]; decays rows, volatilities rows, then the correlation)
 // to its parameter's slots, with `correlation` (F x F) to work in; piecewise decays also carry the first date's
-// decay slots to their row.
+// decay slots to their row. A null `gather`: no rows, only that.
 void model_markovian_hjm::rows_to_parameter_aad(double const* gather, size_t apart, double* correlation,
                                                 double* array) const
 {
-    size_t const F        = number_of_factors();
-    size_t const gathered = parameter_rows_size();
-    parameter_->rows_aad(gather, apart, array);
-    for (size_t e = 0; F > 1 && e < F * F; ++e)
-        correlation[e] = gather[(gathered - F * F + e) * apart];
-    if (F > 1)  // one factor has no correlation
-        parameter_->correlation_aad(matrix<double>(correlation, F, F), array);
+    size_t const F = number_of_factors();
+    if (gather)
+    {
+        size_t const gathered = parameter_rows_size();
+        parameter_->rows_aad(gather, apart, array);
+        for (size_t e = 0; F > 1 && e < F * F; ++e)
+            correlation[e] = gather[(gathered - F * F + e) * apart];
+        if (F > 1)  // one factor has no correlation
+            parameter_->correlation_aad(matrix<double>(correlation, F, F), array);
+    }
     if (model_type() == PIECEWISE_DECAY)
         parameter_->decays_aad(vector<double>(get_state_parameters_aad(decay_offset_, 0, array), F),
                                decays_index_[0], array);

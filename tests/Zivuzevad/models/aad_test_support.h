@@ -26,6 +26,7 @@ struct model_case
     std::vector<double>          simulation_years;
     std::vector<double>          extra_years;
     double                       parameter_years_shift = 0.0;  // < 0: parameter rows dated before valuation
+    size_t                       parameter_rows        = 4;    // 1: constant, the model's only date valuation
 };
 
 struct hjm_setup
@@ -36,7 +37,9 @@ struct hjm_setup
     explicit hjm_setup(model_case const& c)
     {
         double const                s    = c.parameter_years_shift;
-        std::vector<datetime> const grid = dates({s, 1 + s, 2 + s, 4 + s});
+        std::vector<double>         years{s, 1 + s, 2 + s, 4 + s};
+        years.resize(c.parameter_rows);
+        std::vector<datetime> const grid = dates(years);
         size_t const                F    = c.decays.size();
         matrix<double>              decays(grid.size(), F), volatilities(grid.size(), F), correlation(F, F, c.rho);
         for (size_t r = 0; r < grid.size(); ++r)

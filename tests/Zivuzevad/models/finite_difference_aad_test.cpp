@@ -147,7 +147,11 @@ TEST_P(finite_differences, adjoints_match_central_differences)
         double                    largest    = 0.0;
         for (double g : expected)
             largest = std::max(largest, std::fabs(g));
-        ASSERT_GT(largest, 0.0);
+        // With one model date the tables are constant: their gradient is zero, not merely small.
+        if (s.model->model_dates().size() > 1 || q.name != std::string("every table"))
+        {
+            ASSERT_GT(largest, 0.0);
+        }
         for (size_t p = 0; p < expected.size(); ++p)
             EXPECT_NEAR(actual[p], expected[p], 1e-7 * (std::fabs(expected[p]) + 1e-2 * largest)) << "parameter " << p;
     }
@@ -223,7 +227,8 @@ TEST_P(finite_differences, arrays_negligible_in_some_tables_keep_every_bit_when_
 // lists that start on and after the valuation date and leave model dates between them, one with a model
 // date before the valuation date (the sv and mm rows then measure from it while row 0 stays zero);
 // speeds small enough to take the limit forms, a mean reversion of 2 beside 0.1 with volatilities of 3%
-// and 0.2%, and four factors (the reverse passes' loops for any factor count beside those for one to three).
+// and 0.2%, four factors (the reverse passes' loops for any factor count beside those for one to three), and
+// constant parameters, whose model has no interval for fill_aad to sweep.
 INSTANTIATE_TEST_SUITE_P(
     model_markovian_hjm_aad, finite_differences,
     ::testing::Values(
@@ -250,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
         model_case{"fast_and_slow_speeds_large_and_small_volatilities_calibration", MEAN_REVERSION_SPEED, {2.0, 0.1},
                    {0.03, 0.002}, -0.6, true, {}, {0.5, 3}},
         model_case{"speed_four_factors_calibration", MEAN_REVERSION_SPEED, {0.03, 0.3, 0.0, 0.9},
-                   {0.008, 0.01, 0.004, 0.006}, 0.35, true, {}, {0.5, 3}}),
+                   {0.008, 0.01, 0.004, 0.006}, 0.35, true, {}, {0.5, 3}},
+        model_case{"constant_speeds_three_factors_one_model_date", MEAN_REVERSION_SPEED, {0.03, 0.0, 0.9},
+                   {0.008, 0.01, 0.006}, 0.35, true, {}, {}, 0.0, 1},
+        model_case{"constant_decays_two_factors_one_model_date", PIECEWISE_DECAY, {0.95, 0.7}, {0.008, 0.01}, -0.3,
+                   true, {}, {}, 0.0, 1}),
     [](auto const& info) { return std::string(info.param.name); });
 }  // namespace quvira
