@@ -200,20 +200,30 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
     double* const integral_slots   = get_state_parameters_aad(integral_decay_offset_, 0, array);
     double* const covariance_slots = get_state_parameters_aad(states_variable_covariance_offset_, 0, array);
     double* const correlation      = gather + (speed_rows + volatility_rows) * F;
-    // Rows of date k (decay, integral), then of date m, then the speeds row, then a covariance slice to fold.
+    // Rows of date k (decay, integral), of date m, the speeds row and a covariance slice to fold: with the count
+    // known, separate locals indexed by constants only, so that they stay in registers (the row of m is copied to k
+    // after each interval, never swapped by pointer); else in one buffer.
     constexpr size_t L = Factors != 0 ? Factors : 1;
-    double           fixed[5 * L + L * L];
+    double           fixed_decay_k[L], fixed_integral_k[L], fixed_decay_m[L], fixed_integral_m[L], fixed_speed[L],
+        fixed_slice[L * L];
     work_buffer<double, 128> general(Factors != 0 ? 0 : 5 * F + FF, uninitialized);
-    double* const speed = (Factors != 0 ? fixed : general.data()) + 4 * F;
-    double* const slice = speed + F;
-    double*       rows_k = speed - 4 * F, *rows_m = speed - 2 * F;  // swapped after each interval
-    size_t const  last = model_dates_.size() - 1;
+    double* const            decay_k    = Factors != 0 ? fixed_decay_k : general.data();
+    double* const            integral_k = Factors != 0 ? fixed_integral_k : general.data(F);
+    double* const            decay_m    = Factors != 0 ? fixed_decay_m : general.data(2 * F);
+    double* const            integral_m = Factors != 0 ? fixed_integral_m : general.data(3 * F);
+    double* const            speed      = Factors != 0 ? fixed_speed : general.data(4 * F);
+    double* const            slice      = Factors != 0 ? fixed_slice : general.data(5 * F);
+    auto const               copy       = [F](double const* from, double* to) {
+        for (size_t f = 0; f < F; ++f)
+            to[f] = from[f];
+    };
+    size_t const last = model_dates_.size() - 1;
     if (last == 0)
         return;
-    std::copy_n(decay_slots + last * F, F, rows_k);
-    std::copy_n(integral_slots + last * F, F, rows_k + F);
+    copy(decay_slots + last * F, decay_k);
+    copy(integral_slots + last * F, integral_k);
     size_t row = decays_row_index(last - 1);
-    std::copy_n(gather + row * F, F, speed);
+    copy(gather + row * F, speed);
     for (size_t k = last; k > 0; --k)
     {
         size_t const        m = k - 1;
@@ -221,14 +231,12 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
         auto const [stepped, tau, phi, psi] = interval;
         if (decays_row_index(m) != row)
         {
-            std::copy_n(speed, F, gather + row * F);
+            copy(speed, gather + row * F);
             row = decays_row_index(m);
-            std::copy_n(gather + row * F, F, speed);
+            copy(gather + row * F, speed);
         }
-        double* const decay_k = rows_k, *const integral_k = rows_k + F;
-        double* const decay_m = rows_m, *const integral_m = rows_m + F;
-        std::copy_n(decay_slots + m * F, F, decay_m);
-        std::copy_n(integral_slots + m * F, F, integral_m);
+        copy(decay_slots + m * F, decay_m);
+        copy(integral_slots + m * F, integral_m);
         // Few slices carry anything: they stay in their slots, slice k folded on a copy (its slots as recorded).
         double const* const slice_k = covariance_slots + k * FF;
         if (covariances && !hjm::negligible(slice_k, FF))
@@ -249,9 +257,10 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
             decay_slots[m * F + f]    = decay_m[f];
             integral_slots[m * F + f] = integral_m[f];
         }
-        std::swap(rows_k, rows_m);
+        copy(decay_m, decay_k);
+        copy(integral_m, integral_k);
     }
-    std::copy_n(speed, F, gather + row * F);
+    copy(speed, gather + row * F);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
