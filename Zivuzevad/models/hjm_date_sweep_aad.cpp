@@ -40,7 +40,7 @@ template <size_t F>
         std::memcpy(sums[0], &run_u, sizeof(lanes));
         std::memcpy(sums[1], &run_phi, sizeof(lanes));
         std::memcpy(sums[2], &run_speed, sizeof(lanes));
-        s.close_run(k, sums[0], sums[1], sums[2]);
+        s.close_run<F>(k, sums[0], sums[1], sums[2]);
         run_u = run_phi = run_speed = lanes{};
     };
     size_t k = s.offsets[0];

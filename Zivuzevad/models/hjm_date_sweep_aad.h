@@ -33,16 +33,18 @@ struct date_sweep
     double*       log_decay_slots;
 
     // A run's sums (of u-bar, of its phi terms and of its speed terms, F each) to the slots of model date k.
+    // Factors: the count when known at compile time, else 0.
+    template <size_t Factors = 0>
     void close_run(size_t k, double const* u_bar, double const* phi_terms, double const* speed_terms) const
     {
-        size_t const r = rows[std::min(k + 1, last_row_date)];
-        for (size_t f = 0; f < factors; ++f)
+        size_t const F = Factors != 0 ? Factors : factors, r = rows[std::min(k + 1, last_row_date)];
+        for (size_t f = 0; f < F; ++f)
         {
-            double const D = decay != nullptr ? decay[k * factors + f] : 1.0;
-            integral_slots[k * factors + f] += u_bar[f];
+            double const D = decay != nullptr ? decay[k * F + f] : 1.0;
+            integral_slots[k * F + f] += u_bar[f];
             if (decay != nullptr)
-                log_decay_slots[k * factors + f] += D * phi_terms[f];
-            speeds[r * factors + f] += D * speed_terms[f];
+                log_decay_slots[k * F + f] += D * phi_terms[f];
+            speeds[r * F + f] += D * speed_terms[f];
         }
         touched[r] = 1.0;
     }
