@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "Zivuzevad/export.h"
@@ -36,6 +38,16 @@ inline bool negligible(double const* adjoints, size_t n) noexcept
         if (!(std::fabs(adjoints[i]) < small_argument))
             return false;
     return true;
+}
+
+// negligible for a few values (a row, a slice) that are mostly exact zeros: those, of either sign, in one test
+// without a branch per value.
+inline bool few_negligible(double const* adjoints, size_t n) noexcept
+{
+    std::uint64_t magnitudes = 0;
+    for (size_t i = 0; i < n; ++i)
+        magnitudes |= std::bit_cast<std::uint64_t>(adjoints[i]) << 1;
+    return magnitudes == 0 || negligible(adjoints, n);
 }
 
 // The divided difference exp[x_0, ..., x_{n-1}] of exp at 1 to 5 nodes (repeats allowed), within some 20

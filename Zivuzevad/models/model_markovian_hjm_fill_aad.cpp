@@ -239,7 +239,7 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
         copy(integral_slots + m * F, integral_m);
         // Few slices carry anything: they stay in their slots, slice k folded on a copy (its slots as recorded).
         double const* const slice_k = covariance_slots + k * FF;
-        if (covariances && !hjm::negligible(slice_k, FF))
+        if (covariances && !hjm::few_negligible(slice_k, FF))
         {
             for (size_t e = 0; e < FF; ++e)
                 slice[e] = slice_k[e];
@@ -247,9 +247,9 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
                                          {speed, gather + (speed_rows + volatilities_row_index(m)) * F, correlation},
                                          covariance_slots + m * FF, decay_m);
         }
-        if (!hjm::negligible(integral_k, F))
+        if (!hjm::few_negligible(integral_k, F))
             integral_step_aad<Factors>(integral_k, m, stepped, tau, phi, psi, speed, decay_m, integral_m);
-        if (!hjm::negligible(decay_k, F))
+        if (!hjm::few_negligible(decay_k, F))
             decay_step_aad<Factors>(decay_k, stepped, tau, speed, decay_m);
         // One double at a time: a wider load of what was just stored one by one would not be forwarded.
         for (size_t f = 0; f < F; ++f)
