@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
@@ -70,5 +71,23 @@ TEST(model_markovian_hjm_aad_functions, psi_and_divided_differences_match_fifty_
             EXPECT_NEAR(hjm::exp_divided_difference(nodes.data(), nodes.size()), expected, 1e-14 * expected) << y;
         }
     }
+}
+}  // namespace quvira
+
+namespace quvira
+{
+// The zero test ahead of the value-by-value one answers as that one does: signed zeros, values under 2^-52,
+// 2^-52 itself, a NaN or an infinity among zeros.
+TEST(model_markovian_hjm_aad_functions, few_negligible_answers_as_negligible)
+{
+    double const eps = std::numeric_limits<double>::epsilon(), below = std::nextafter(eps, 0.0);
+    std::vector<std::vector<double>> const cases{{0.0, -0.0, 0.0},         {-0.0},           {0.0, below, -below},
+                                                 {0.0, eps, 0.0},           {-eps},           {0.0, std::nan("")},
+                                                 {-0.0, 0.0, -INFINITY},    {1e-300, -5e-324}, {0.0, 0.0, 1.0}};
+    for (auto const& values : cases)
+        EXPECT_EQ(hjm::few_negligible(values.data(), values.size()), hjm::negligible(values.data(), values.size()))
+            << values.size() << " values, last " << values.back();
+    EXPECT_TRUE(hjm::few_negligible(cases[0].data(), 3));
+    EXPECT_FALSE(hjm::few_negligible(cases[3].data(), 3));
 }
 }  // namespace quvira
