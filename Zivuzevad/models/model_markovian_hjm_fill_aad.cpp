@@ -68,6 +68,11 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
         details::check_fail("fill_aad", hjm::model_file, __LINE__,
                             make_check_message("adjoint arrays ", stride, " apart would overlap: each holds ", extent,
                                                " slots"));
+    // One model date: no interval to sweep, so no parameter row gathers anything; with speeds and the covariance on
+    // model dates nothing else is left to carry either.
+    bool const one_date = model_dates_.size() == 1;
+    if (one_date && covariance_on_model_dates_ && model_type() != PIECEWISE_DECAY)
+        return;
     // Checked once for all: the steps would gather negligible slot adjoints into significant sums.
     hjm::basic_scratch<double*> active(count, uninitialized);
     size_t                      n = 0;
@@ -79,8 +84,7 @@ void model_markovian_hjm::fill_aad(double* adjoints, size_t count, size_t stride
     if (!covariance_on_model_dates_)
         for (size_t a = 0; a < n; ++a)
             simulation_covariance_aad(active.data()[a]);
-    // One model date: no interval to sweep, so no parameter row gathers anything.
-    if (model_dates_.size() == 1)
+    if (one_date)
     {
         for (size_t a = 0; a < n; ++a)
             rows_to_parameter_aad(nullptr, 0, nullptr, active.data()[a]);
