@@ -67,6 +67,12 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
 
 // The price reads D through the distances d_j alone (and through u for a payment apart from its end date): the
 // adjoint of d_j, the flows' weights times -phi(d_j), is summed per date and goes to row j along e once.
+// Unvectorised: the loops run over a few dates and factors, where the vector code's alias checks and remainders
+// cost more than they save (one factor's gradient measured 2% faster).
+#if defined(__GNUC__) && !defined(__clang__)  // GCC's options: Clang would warn of pragmas it does not know
+#pragma GCC push_options
+#pragma GCC optimize("no-tree-vectorize")
+#endif
 void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strike, matrix<double> const& D,
                                                           vector<double> const& x, boundary_pieces const& pieces,
                                                           matrix<double>& Dbar) const
@@ -142,6 +148,9 @@ void calibration_ir_hjm_swaption::value_from_boundary_aad(double Y, double strik
         for (size_t k = 0; k < f; ++k)
             Dbar(j, k) += along[j] * e[k];
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_markovian_hjm const& model,
                                             vector<double> const& x, double* adjoints) const
