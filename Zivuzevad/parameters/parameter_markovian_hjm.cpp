@@ -77,27 +77,10 @@ size_t parameter_markovian_hjm::set_state_parameters(double const* in)
     return count + unpack_strict_lower(in + count, number_of_factors(), correlation_, true);
 }
 
-void parameter_markovian_hjm::decays_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const
-{
-    add_row_adjoints(adjoints, row, number_of_factors(), get_state_parameters_aad(decays_offset_, 0, state_adjoints));
-}
-
-void parameter_markovian_hjm::volatility_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const
-{
-    add_row_adjoints(adjoints, row, number_of_factors(),
-                     get_state_parameters_aad(volatilities_offset_, 0, state_adjoints));
-}
-
 void parameter_markovian_hjm::rows_aad(double const* gathered, size_t stride, double* state_adjoints) const
 {
     add_strided_adjoints(gathered, stride, decays_.size(), get_state_parameters_aad(decays_offset_, 0, state_adjoints));
     add_strided_adjoints(gathered + decays_.size() * stride, stride, volatilities_.size(),
                          get_state_parameters_aad(volatilities_offset_, 0, state_adjoints));
-}
-
-void parameter_markovian_hjm::correlation_aad(matrix<double> const& adjoints, double* state_adjoints) const
-{
-    add_strict_lower_adjoints(adjoints, number_of_factors(),
-                              get_state_parameters_aad(correlation_offset_, 0, state_adjoints));
 }
 }  // namespace quvira

@@ -12,6 +12,7 @@
 #include "Zivuzevad/export.h"
 #include "Zivuzevad/persistence/statics.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm_type.h"
+#include "Zivuzevad/parameters/state_parameter_blocks.h"
 
 namespace quvira
 {
@@ -41,10 +42,24 @@ public:
     parameter_markovian_hjm_type                       model_type() const { return model_type_; }
 
     // Add the adjoints of one decays row, one volatilities row or the whole correlation into the
-    // state-parameter adjoints. The correlation's diagonal has no parameter and gets nothing.
-    void decays_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const;
-    void volatility_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const;
-    void correlation_aad(matrix<double> const& adjoints, double* state_adjoints) const;
+    // state-parameter adjoints. The correlation's diagonal has no parameter and gets nothing. Inline: the
+    // model's reverse passes call them for a row or two each.
+    void decays_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const
+    {
+        state_parameter_blocks::add_row_adjoints(adjoints, row, number_of_factors(),
+                                                 get_state_parameters_aad(decays_offset_, 0, state_adjoints));
+    }
+    void volatility_aad(vector<double> const& adjoints, size_t row, double* state_adjoints) const
+    {
+        state_parameter_blocks::add_row_adjoints(adjoints, row, number_of_factors(),
+                                                 get_state_parameters_aad(volatilities_offset_, 0, state_adjoints));
+    }
+    void correlation_aad(matrix<double> const& adjoints, double* state_adjoints) const
+    {
+        state_parameter_blocks::add_strict_lower_adjoints(adjoints, number_of_factors(),
+                                                          get_state_parameters_aad(correlation_offset_, 0,
+                                                                                   state_adjoints));
+    }
     // The adjoints of every decays row, then of every volatilities row, entry e of the two blocks (in storage
     // order, one after the other) at gathered[e * stride]: rows gathered side by side for many arrays reach
     // one array in one call.

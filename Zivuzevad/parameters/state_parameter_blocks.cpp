@@ -66,22 +66,9 @@ size_t unpack_strict_lower(double const* in, size_t n, matrix<double>& correlati
     return count;
 }
 
-void add_row_adjoints(vector<double> const& adjoints, size_t row, size_t columns, double* block)
-{
-    for (size_t k = 0; k < columns; ++k)
-        block[row * columns + k] += adjoints[k];
-}
-
 void add_strided_adjoints(double const* adjoints, size_t stride, size_t n, double* block)
 {
     for (size_t k = 0; k < n; ++k)
         block[k] += adjoints[k * stride];
-}
-
-void add_strict_lower_adjoints(matrix<double> const& g, size_t n, double* block)
-{
-    for (size_t i = 1; i < n; ++i)
-        for (size_t j = 0; j < i; ++j)
-            block[i * (i - 1) / 2 + j] += g(i, j) + g(j, i);
 }
 }  // namespace quvira::state_parameter_blocks
