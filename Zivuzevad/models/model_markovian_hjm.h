@@ -218,29 +218,32 @@ private:
                                          double const* psi, parameter_rows_aad const& rows, double* log_decay) const;
     void states_variable_cholesky_aad(matrix<double> const& factor_adjoint, matrix<double> const& factor,
                                       datetime const& t, double* adjoints) const;
-    bool factor_aad(double const* factor_adjoint, double const* factor, double* covariance_adjoint) const;
+    // The reverse passes' private steps, hidden: each gradient calls them through several hops.
+    ZIVUZEVAD_LOCAL bool factor_aad(double const* factor_adjoint, double const* factor,
+                                    double* covariance_adjoint) const;
     void covariance_rows_aad(size_t k, parameter_rows_aad const& rows, double* adjoints) const;
-    void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
-                       double* adjoints) const;
+    ZIVUZEVAD_LOCAL void decompose_aad(matrix<double> const& adjoint, bool from_date,
+                                       decomposition_pieces const& pieces, double* adjoints) const;
     template <size_t Factors>
-    void decompose_aad(matrix<double> const& adjoint, bool from_date, decomposition_pieces const& pieces,
-                       double* adjoints) const;
+    ZIVUZEVAD_LOCAL void decompose_aad(matrix<double> const& adjoint, bool from_date,
+                                       decomposition_pieces const& pieces, double* adjoints) const;
     template <size_t Factors>
-    bool decomposition_factor_aad(double const* factor_adjoint, double const* factor,
-                                  double* covariance_adjoint) const;
+    ZIVUZEVAD_LOCAL bool decomposition_factor_aad(double const* factor_adjoint, double const* factor,
+                                                  double* covariance_adjoint) const;
     template <size_t Factors>
-    void decompose_dates_aad(double const* adjoint, decomposition_pieces const& pieces, double const* psis,
-                             double* factor_adjoint, double* b_adjoint, double* speeds, double* touched, double* work,
-                             double* adjoints) const;
+    ZIVUZEVAD_LOCAL void decompose_dates_aad(double const* adjoint, decomposition_pieces const& pieces,
+                                             double const* psis, double* factor_adjoint, double* b_adjoint,
+                                             double* speeds, double* touched, double* work, double* adjoints) const;
     void fill_intervals();
-    void fill_side_by_side_aad(double* const* active, size_t n, bool model_slots) const;
-    void rows_to_parameter_aad(double const* gather, size_t apart, double* correlation, double* array) const;
-    size_t parameter_rows_size() const;
-    void fill_array_aad(double* array, double* gather) const;
+    ZIVUZEVAD_LOCAL void   fill_side_by_side_aad(double* const* active, size_t n, bool model_slots) const;
+    ZIVUZEVAD_LOCAL void   rows_to_parameter_aad(double const* gather, size_t apart, double* correlation,
+                                                 double* array) const;
+    ZIVUZEVAD_LOCAL size_t parameter_rows_size() const;
+    ZIVUZEVAD_LOCAL void   fill_array_aad(double* array, double* gather) const;
     template <size_t Factors>
-    void fill_array_aad(double* array, double* gather) const;
-    void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
-    void simulation_covariance_aad(double* adjoints) const;
+    ZIVUZEVAD_LOCAL void fill_array_aad(double* array, double* gather) const;
+    ZIVUZEVAD_LOCAL void fill_lanes_aad(double* lanes, size_t n, double* gathered) const;
+    ZIVUZEVAD_LOCAL void simulation_covariance_aad(double* adjoints) const;
     // D(s) into out[0, F), the drift into out[F, 2F), the states' variances into out[2F, 3F); returns
     // the rate term D(s)' C(s) I(s).
     double pde_rate_terms(datetime const& s, double* out) const;

@@ -217,7 +217,7 @@ void model_markovian_hjm::fill_array_aad(double* array, double* gather) const
     double* const            integral_m = Factors != 0 ? fixed_integral_m : general.data(3 * F);
     double* const            speed      = Factors != 0 ? fixed_speed : general.data(4 * F);
     double* const            slice      = Factors != 0 ? fixed_slice : general.data(5 * F);
-    auto const               copy       = [F](double const* from, double* to) {
+    auto const               copy       = [&](double const* from, double* to) {
         for (size_t f = 0; f < F; ++f)
             to[f] = from[f];
     };
