@@ -24,11 +24,10 @@ inline void cholesky_lower_aad(double* factor_adjoint, double const* factor, siz
     double const* l    = factor;
     for (size_t j = n; j-- > 0;)
     {
-        // The column's reciprocal does not wait for the adjoints: the chain through them multiplies.
-        double const inverse = 1.0 / l[j * n + j];
+        double const l_jj = l[j * n + j];
         for (size_t i = n; --i > j;)
         {
-            double const t = gbar[i * n + j] * inverse;
+            double const t = gbar[i * n + j] / l_jj;
             out[i * n + j] += t;
             gbar[j * n + j] -= t * l[i * n + j];
             for (size_t k = 0; k < j; ++k)
@@ -37,7 +36,7 @@ inline void cholesky_lower_aad(double* factor_adjoint, double const* factor, siz
                 gbar[j * n + k] -= t * l[i * n + k];
             }
         }
-        double const s = 0.5 * gbar[j * n + j] * inverse;
+        double const s = 0.5 * gbar[j * n + j] / l_jj;
         out[j * n + j] += s;
         for (size_t k = 0; k < j; ++k)
             gbar[j * n + k] -= 2.0 * s * l[j * n + k];
