@@ -3,7 +3,6 @@
 #include <cstring>
 #include <type_traits>
 
-
 namespace quvira::hjm
 {
 namespace
@@ -11,9 +10,9 @@ namespace
 using pair_lanes = double __attribute__((vector_size(2 * sizeof(double))));
 using quad_lanes = double __attribute__((vector_size(4 * sizeof(double))));
 
-// Lane i of every vector is factor i (lanes past F hold zeros); u-bar's lane i sums l_ic m_c over c <= i in the
-// scalar order (the columns' zeros above the diagonal add nothing), G's column c holds u_i m_c in lane i. One pass
-// with every sum in registers.
+// Lane i of every vector is factor i; u-bar's lane i sums l_ic m_c over c <= i in the scalar order (the columns'
+// zeros above the diagonal add nothing), G's column c holds u_i m_c in lane i; lanes past F reach no output. One
+// pass with every sum in registers.
 template <size_t F>
 [[gnu::always_inline]] inline void sweep_dates(date_sweep const& s)
 {
