@@ -175,8 +175,7 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
     decompose_aad(adjoint, record.from_date_, p, adjoints);
 }
 
-// The dates' pass (hjm_date_sweep_aad.h): one to three factors as vector lanes; more in two sweeps over the dates
-// (u-bar with G and b's sums, then the runs' sums), their sums in `work` after each date's u-bar.
+// The dates' pass (hjm_date_sweep_aad.h): one to three factors as vector lanes, more in scalars.
 template <size_t Factors>
 void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pieces const& p, double const* psis,
                                               double* g, double* b_adjoint, double* speed, double* touched,
@@ -204,18 +203,29 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
     if constexpr (Factors != 0)
         return hjm::date_sweep_aad(sweep);
 
+    // The same pass with the count read at run time, its sums in `work`: u-bar, b's sums, the run's sums (of the
+    // I_k terms, the log D_k terms and the speed terms), then G.
     size_t const F = p.factors, n = p.dates;
-    double*      u_bars = work;
-    double*      b_sum  = work + n * F;
-    double*      run    = b_sum + F;  // the run's sums of the I_k terms, the log D_k terms and the speed terms
-    double*      G      = b_sum + 4 * F;
+    double*      ub    = work;
+    double*      b_sum = work + F;
+    double*      run   = b_sum + F;
+    double*      G     = run + 3 * F;
     std::fill_n(b_sum, 4 * F + F * F, 0.0);
-    double const* l = p.factor;
+    double const* l         = p.factor;
+    size_t        k         = p.offsets[0];
+    auto const    close_run = [&] {
+        sweep.close_run(k, run, run + F, run + 2 * F);
+        std::fill_n(run, 3 * F, 0.0);
+    };
     for (size_t j = 0; j < n; ++j)
     {
+        if (p.offsets[j] != k)
+        {
+            close_run();
+            k = p.offsets[j];
+        }
         double const* mj = m + j * F;
         double const* u  = p.bases + j * F;
-        double*       ub = u_bars + j * F;
         for (size_t i = 0; i < F; ++i)
         {
             double sum = 0.0;
@@ -227,28 +237,7 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             ub[i] = sum;
             b_sum[i] += sum;
         }
-    }
-    for (size_t i = 0; i < F; ++i)
-    {
-        b_adjoint[i] -= b_sum[i];
-        for (size_t c = 0; c <= i; ++c)
-            g[i * F + c] += G[i * F + c];
-    }
-
-    size_t     k         = p.offsets[0];
-    auto const close_run = [&] {
-        sweep.close_run(k, run, run + F, run + 2 * F);
-        std::fill_n(run, 3 * F, 0.0);
-    };
-    for (size_t j = 0; j < n; ++j)
-    {
-        if (p.offsets[j] != k)
-        {
-            close_run();
-            k = p.offsets[j];
-        }
-        double const  tau = p.fractions[j];
-        double const* ub  = u_bars + j * F;
+        double const tau = p.fractions[j];
         for (size_t f = 0; f < F; ++f)
         {
             run[f] += ub[f];
@@ -263,6 +252,12 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
         }
     }
     close_run();
+    for (size_t i = 0; i < F; ++i)
+    {
+        b_adjoint[i] -= b_sum[i];
+        for (size_t c = 0; c <= i; ++c)
+            g[i * F + c] += G[i * F + c];
+    }
 }
 
 // The covariance's adjoint at t (zeroed by the caller) from the factor's, G; whether any factor was active. With
@@ -293,9 +288,9 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                                         double* adjoints) const
 {
     size_t const n = p.dates, F = Factors != 0 ? Factors : p.factors, rows = parameter_->decays().rows();
-    size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : n * F + 4 * F + F * F;
-    // Accumulated pieces zeroed; the derivatives psi and the general count's u-bars and sums are written before they
-    // are read. Smaller than the model's usual scratch (40 dates of three factors still fit): the smaller frame
+    size_t const pairs = decomposition_pieces::pairs(F), sums = Factors != 0 ? 0 : 5 * F + F * F;
+    // Accumulated pieces zeroed; the derivatives psi and the general count's sums are written before they are
+    // read. Smaller than the model's usual scratch (40 dates of three factors still fit): the smaller frame
     // measured faster.
     size_t const accumulated = F * F + F + rows * F + rows + 2 * F * F + F;
     work_buffer<double, 320> s(accumulated + (n + 1) * F + pairs + sums, uninitialized);
