@@ -1,8 +1,9 @@
 // The generators beside QuantLib's (when the build found it), same counts on one core: uniforms and
 // Gaussians in batches of 50 dimensions times 4096 or 4000 paths, laid out as the random manager reads
-// them (dimension-major); and skips of 10^12 draws.
+// them (dimension-major); skips of 10^12 draws; and a large Sobol batch in one call against in pieces.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -72,6 +73,28 @@ void skip(benchmark::State& state)
 }
 BENCHMARK(skip)->Name("discard_10^12")->ArgName("random_type")->Arg(WELL_19937)->Arg(WELL_44497)->Arg(
     MERSENNE_TWISTER)->Unit(benchmark::kMillisecond);
+
+// A Sobol batch of 100 dates by 2^16 paths drawn in one call (piece 0) or in pieces: 2^18 as the Python
+// module draws, and 7777, which starts and ends inside coordinates. Each iteration draws a fresh batch,
+// so the pieces' time beside the one call's is the cost of drawing in pieces.
+void sobol_pieces(benchmark::State& state)
+{
+    auto const   type  = static_cast<random_type>(state.range(0));
+    size_t const piece = static_cast<size_t>(state.range(1)), paths = size_t{1} << 16, dates = 100;
+    size_t const batch = dates * paths;
+    auto const   settings  = std::make_shared<random_settings const>(7, paths, dates, 1, 0, false, type);
+    auto         generator = random::random_generator_factory(type, settings);
+    run_batches(state, batch, [&](double* output) {
+        size_t const step = piece == 0 ? batch : piece;
+        for (size_t done = 0; done < batch; done += step)
+            generator->gaussians(output + done, std::min(step, batch - done), 0);
+    });
+}
+BENCHMARK(sobol_pieces)
+    ->Name("gaussians_in_pieces")
+    ->ArgsProduct({{SOBOL, SOBOL_BROWNIAN_BRIDGE}, {0, 1 << 18, 7777}})
+    ->ArgNames({"random_type", "piece"})
+    ->Unit(benchmark::kMillisecond);
 
 // The standard library's engine and normal distribution, for scale.
 void std_mt19937_normal_distribution(benchmark::State& state)

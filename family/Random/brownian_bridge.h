@@ -21,7 +21,8 @@ public:
 
     // `count` paths at once, each value of one path `stride` apart from the next: normal j of path p at
     // normals[j * stride + p], increment s at increments[s * stride + p]. `path` is scratch space of
-    // steps() * count doubles.
+    // steps() * count doubles. `normals` may be `increments`: every normal is read before the first
+    // increment is written.
     void increments(double const* normals, double* increments, size_t stride, size_t count, double* path) const;
 
 private:

@@ -80,7 +80,6 @@ public:
         if (with_bridge)
         {
             bridge_.emplace(dates_);
-            normals_.resize(batch_size_);
             increments_.resize(batch_size_);
             path_.resize(dates_ * paths_);
         }
@@ -200,17 +199,31 @@ private:
         }
     }
 
-    // The bridge needs every date of a path: the whole batch is built, then the values asked for copied.
+    // The bridge needs every date of a path, so the whole batch is built: its plain points, their normals and
+    // each Brownian's bridge, in place. It is kept, so that a batch drawn in pieces is built once: it depends
+    // on its index alone, so skips and draws of either kind read it while they stay inside it.
     void write_bridged(size_t batch, size_t begin, size_t end, double* output, bool gaussian)
     {
-        write_points(batch, 0, batch_size_, normals_.data());
-        inverse_normal_cdf(normals_.data(), batch_size_);
+        if (built_batch_ != batch)
+            build_bridged(batch);
+        double const* increments = increments_.data();
+        if (gaussian)
+            std::copy(increments + begin, increments + end, output);
+        else
+            for (size_t i = begin; i < end; ++i)
+                output[i - begin] = normal_cdf_open(increments[i]);
+    }
+
+    void build_bridged(size_t batch)
+    {
+        built_batch_.reset();
+        double* values = increments_.data();
+        write_points(batch, 0, batch_size_, values);
+        inverse_normal_cdf(values, batch_size_);
         size_t const stride = brownians_ * paths_;
         for (size_t b = 0; b < brownians_; ++b)
-            bridge_->increments(normals_.data() + b * paths_, increments_.data() + b * paths_, stride, paths_,
-                                path_.data());
-        for (size_t i = begin; i < end; ++i)
-            output[i - begin] = gaussian ? increments_[i] : normal_cdf_open(increments_[i]);
+            bridge_->increments(values + b * paths_, values + b * paths_, stride, paths_, path_.data());
+        built_batch_ = batch;
     }
 
     size_t                         dates_, brownians_, paths_, dimension_, batch_size_;
@@ -218,7 +231,8 @@ private:
     std::vector<uint64_t>          shift_;
     size_t                         position_ = 0;
     std::optional<brownian_bridge> bridge_;
-    std::vector<double>            normals_, increments_, path_;
+    std::vector<double>            increments_, path_;  // the built batch and the bridge's scratch
+    std::optional<size_t>          built_batch_;        // the index of the batch increments_ holds
 };
 }  // namespace
 

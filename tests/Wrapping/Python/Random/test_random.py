@@ -1,4 +1,5 @@
 import faulthandler
+import math
 import signal
 import sys
 import threading
@@ -80,6 +81,39 @@ class DrawTest(unittest.TestCase):
         out = [0.0] * size
         getattr(g, method)(out, size, discard_count)
         return out
+
+
+class SobolTest(unittest.TestCase):
+    @staticmethod
+    def sobol(kind, paths, dates, use_shift=True, seed=5):
+        shape = randomSettings(seed, paths, dates, 1, 0, False, kind, use_shift, Core.device_type.CPU, False)
+        return random.random_generator_factory(kind, shape)
+
+    def test_top_cell_gives_a_uniform_below_one_and_a_finite_gaussian(self):
+        # Point 0x15555555555555's Gray code is 2^53 - 1: its coordinate lies in the last of 2^53 cells.
+        for kind in (random_type.SOBOL, random_type.SOBOL_BROWNIAN_BRIDGE):
+            with self.subTest(kind=int(kind)):
+                uniforms = DrawTest.draw(self.sobol(kind, 1, 1, use_shift=False), size=3,
+                                         discard_count=0x15555555555555 - 2)
+                gaussians = DrawTest.draw(self.sobol(kind, 1, 1, use_shift=False), "gaussians", size=3,
+                                          discard_count=0x15555555555555 - 2)
+                self.assertTrue(all(0.0 < u < 1.0 for u in uniforms), uniforms)
+                self.assertTrue(all(math.isfinite(g) for g in gaussians), gaussians)
+                self.assertGreater(gaussians[1], 8.0)
+
+    def test_bridged_batch_in_pieces_gives_the_bits_of_one_call(self):
+        # A batch of 300 x 1024 draws: one call of two batches goes to the generator in pieces of 2^18, and
+        # the calls below in pieces of odd sizes; each batch drawn by a generator of its own is the reference.
+        for kind in (random_type.SOBOL, random_type.SOBOL_BROWNIAN_BRIDGE):
+            with self.subTest(kind=int(kind)):
+                batch = 300 * 1024
+                by_batch = [value for b in range(2)
+                            for value in DrawTest.draw(self.sobol(kind, 1024, 300), "gaussians", batch, b * batch)]
+                self.assertTrue(DrawTest.draw(self.sobol(kind, 1024, 300), "gaussians", 2 * batch) == by_batch)
+                g, pieces = self.sobol(kind, 1024, 300), []
+                while len(pieces) < 2 * batch:
+                    pieces += DrawTest.draw(g, "gaussians", min(99991, 2 * batch - len(pieces)))
+                self.assertTrue(pieces == by_batch)
 
 
 class LongCallTest(unittest.TestCase):
