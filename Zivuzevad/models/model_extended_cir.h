@@ -58,9 +58,11 @@ public:
     std::vector<datetime> const& model_dates() const { return model_dates_; }
 
     // One step from dates[step - 1] to dates[step]: `previous` receives a copy of `current`; each
-    // factor moves by a squared Gaussian with the mean and variance of the exact non-central chi-square
-    // transition (over a step that spans several parameter rows, its exact mean); I gains the trapezoid
-    // of each factor's x and the step's compensator. The change of measure is not read.
+    // factor moves by a draw with the mean and variance of the exact non-central chi-square transition
+    // (over a step that spans several parameter rows, its exact mean): a shifted squared Gaussian from
+    // one degree of freedom up, the quadratic-exponential law below (where the shifted square could go
+    // negative), so no factor goes below zero; I gains the trapezoid of each factor's x and the step's
+    // compensator. The change of measure is not read.
     void propagate(change_of_measure const& measure_change, size_t step, matrix<double> const& normals,
                    matrix<double>& previous, matrix<double>& current) const;
 

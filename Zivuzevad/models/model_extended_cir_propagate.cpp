@@ -4,19 +4,20 @@
 #include "Core/check_message.h"
 #include "Util/datetime_helper.h"
 #include "Vectorization/size_check.h"
-#include "Vectorization/vector_math.h"
 #include "Zivuzevad/models/model_extended_cir.h"
 #include "Zivuzevad/models/model_extended_cir_internal.h"
 
 namespace quvira
 {
 using extended_cir::model_file;
+using extended_cir::step_chunk;
 using model_checks::require;
 
 // y1 = c ((u Z + sqrt(lambda))^2 + delta - u^2) has the mean c (lambda + delta) and the variance
-// 2 c^2 (delta + 2 lambda) of the exact transition; u^2 = sqrt(lambda (lambda + 2) + delta) - lambda is
-// formed as (2 lambda + delta) / (sqrt(...) + lambda), which keeps its digits when lambda is large
-// (a small volatility).
+// 2 c^2 (delta + 2 lambda) of the exact transition. Its shift delta - u^2 has the sign of
+// (delta - 1)(delta + 2 lambda): below one degree of freedom (2 kappa s < sigma^2, Feller's condition
+// failing) y1 would go negative, and the clamp of lambda at the next step would raise the mean, so there
+// the quadratic-exponential law draws y1 with the same two moments from the same normal.
 void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, size_t step,
                                    matrix<double> const& normals, matrix<double>& previous,
                                    matrix<double>& current) const
@@ -56,32 +57,17 @@ void model_extended_cir::propagate(change_of_measure const& /*measure_change*/, 
         double const* z  = normals.data() + f * paths;
         double const* x0 = previous.data() + f * paths;
         double*       x  = current.data() + f * paths;
-        // Chunks keep the three square roots in whole-vector calls.
-        constexpr size_t   chunk = 256;
-        alignas(64) double lambda[chunk], u2[chunk], root[chunk];
-        for (size_t first = 0; first < paths; first += chunk)
+        // Below one degree of freedom the shifted square can go negative; a law that cannot takes over.
+        auto const law = d >= 1.0 ? &extended_cir::shifted_square : &extended_cir::quadratic_exponential;
+        alignas(64) double lambda[step_chunk];
+        for (size_t first = 0; first < paths; first += step_chunk)
         {
-            size_t const n = std::min(chunk, paths - first);
+            size_t const n = std::min(step_chunk, paths - first);
             for (size_t j = 0; j < n; ++j)
-            {
                 lambda[j] = std::max(0.0, (x0[first + j] + s0[f]) * q);
-                root[j]   = lambda[j] * (lambda[j] + 2.0) + d;
-            }
-            vector_math::sqrt(root, root, n);
-            for (size_t j = 0; j < n; ++j)
-            {
-                double const top = 2.0 * lambda[j] + d;
-                u2[j]            = top > 0.0 ? top / (root[j] + lambda[j]) : 0.0;
-            }
-            vector_math::sqrt(u2, root, n);
-            vector_math::sqrt(lambda, lambda, n);
-            for (size_t j = 0; j < n; ++j)
-            {
-                size_t const p = first + j;
-                double const w = root[j] * z[p] + lambda[j];
-                x[p]           = c * (w * w + d - u2[j]) - s1[f];
+            law(n, lambda, z + first, d, c, s1[f], x + first);
+            for (size_t p = first; p < first + n; ++p)
                 I[p] += 0.5 * dt * (x[p] + x0[p]);
-            }
         }
     }
     double const compensation = affine_constants_[step] - affine_constants_[step - 1];

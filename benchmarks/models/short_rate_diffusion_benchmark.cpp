@@ -16,7 +16,9 @@
 
 // One-factor rate diffusions of the three models on 50 weekly steps, 1e5 paths, one core, in one run:
 // the step through the diffusion's propagate slot (items = path-steps, draws excluded), and one
-// conditional price of every path (log_df; items = paths).
+// conditional price of every path (log_df; items = paths). The extended CIR model runs twice: with
+// Feller's condition (2 kappa s >= sigma^2: 4 kappa s / sigma^2 = 6) and without it (0.27), where its
+// step draws from the quadratic-exponential law.
 namespace
 {
 using namespace quvira;
@@ -58,15 +60,19 @@ std::shared_ptr<diffusion_ir const> make(int model)
             dates(), curve,
             std::make_shared<parameter_black_karasinski const>(hjm(0.3), std::vector<double>{-3.4}, at, 7, 10));
     default:
+    {
+        bool const   feller = model == 2;
+        double const kappa = feller ? 0.5 : 0.3, sigma = feller ? 0.1 : 0.3, shift = feller ? 0.03 : 0.02;
         return std::make_shared<diffusion_ir_extended_cir const>(
             dates(), curve,
-            std::make_shared<parameter_extended_cir const>(matrix<double>{{0.5}}, matrix<double>{{0.1}},
-                                                           matrix<double>{{0.03}}, matrix<double>{{1.0}}, at, at, at,
+            std::make_shared<parameter_extended_cir const>(matrix<double>{{kappa}}, matrix<double>{{sigma}},
+                                                           matrix<double>{{shift}}, matrix<double>{{1.0}}, at, at, at,
                                                            act365));
+    }
     }
 }
 
-char const* const names[] = {"markovian_hjm", "black_karasinski", "extended_cir"};
+char const* const names[] = {"markovian_hjm", "black_karasinski", "extended_cir", "extended_cir_without_feller"};
 
 void step(benchmark::State& state)
 {
@@ -90,7 +96,7 @@ void step(benchmark::State& state)
     state.SetLabel(names[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths));
 }
-BENCHMARK(step)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(step)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 void conditional_price(benchmark::State& state)
 {
@@ -112,5 +118,5 @@ void conditional_price(benchmark::State& state)
     state.SetLabel(names[state.range(0)]);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths));
 }
-BENCHMARK(conditional_price)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(conditional_price)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 }  // namespace

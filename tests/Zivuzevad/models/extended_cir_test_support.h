@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -56,5 +57,21 @@ struct cir
         return 2 * kappa * s / (sigma * sigma) *
                std::log(2 * g * std::exp((g + kappa) * tau / 2) / ((g + kappa) * std::expm1(g * tau) + 2 * g));
     }
+};
+
+// Mean and standard error of antithetic pair means.
+struct pair_estimate
+{
+    double sum = 0.0, squares = 0.0;
+    size_t count = 0;
+    void   add(double a, double b)
+    {
+        double const v = 0.5 * (a + b);
+        sum += v;
+        squares += v * v;
+        ++count;
+    }
+    double mean() const { return sum / double(count); }
+    double error() const { return std::sqrt(std::max(0.0, squares / double(count) - mean() * mean()) / double(count)); }
 };
 }  // namespace quvira::extended_cir_test

@@ -127,49 +127,59 @@ TEST(model_extended_cir_structure, counts_tables_and_round_trip)
     EXPECT_EQ(only.state_parameters_size(), 4u * 2);
 }
 
+// One quarter from three starts (at the level, above it, and at zero): the mean and variance of the exact
+// transition, with 2, 0.22 and 0.08 degrees of freedom (below one the quadratic-exponential law, both of its
+// branches), and never below zero.
 TEST(model_extended_cir_step, moments_of_one_step_and_the_discounting_row)
 {
-    double const                 kappa = 0.5, sigma = 0.2, s = 0.04, tau = 0.25;
-    parameter_extended_cir const p     = constant_parameter({kappa}, {sigma}, {s});
-    std::vector<datetime> const  dates{valuation, at_days(365 * tau)};
-    model_extended_cir const     model(p, valuation, dates, false);
-    size_t const                 paths = 200000;
-    std::mt19937_64              engine(11);
-    std::normal_distribution<double> normal;
-    matrix<double>                   current(2, paths), previous, normals(1, paths);
-    double const                     x0[] = {0.0, 0.03};
-    for (size_t p_ = 0; p_ < paths; ++p_)
+    double const kappa = 0.5, s = 0.04, tau = 0.25;
+    for (double const sigma : {0.2, 0.6, 1.0})
     {
-        current(0, p_) = x0[p_ % 2];
-        current(1, p_) = 0.25;
-        normals(0, p_) = normal(engine);
-    }
-    matrix<double> const entry = current;
-    model.propagate(change_of_measure(), 1, normals, previous, current);
-    EXPECT_EQ(previous.rows(), 2u);
-    EXPECT_TRUE(std::equal(entry.begin(), entry.end(), previous.begin()));
-
-    double const e     = std::exp(-kappa * tau), c = sigma * sigma * (1 - e) / (4 * kappa);
-    double const delta = 4 * kappa * s / (sigma * sigma);
-    double const compensator = tables(model, 2).compensator(1);
-    for (size_t start = 0; start < 2; ++start)
-    {
-        double const lambda = (x0[start] + s) * e / c;
-        double       sum = 0.0, squares = 0.0, fourth = 0.0;
-        size_t const count = paths / 2;
-        double const mean  = e * (x0[start] + s) + c * delta - s;
-        for (size_t p_ = start; p_ < paths; p_ += 2)
+        parameter_extended_cir const p     = constant_parameter({kappa}, {sigma}, {s});
+        std::vector<datetime> const  dates{valuation, at_days(365 * tau)};
+        model_extended_cir const     model(p, valuation, dates, false);
+        size_t const                 paths = 200000, starts = 3;
+        std::mt19937_64              engine(11);
+        std::normal_distribution<double> normal;
+        matrix<double>                   current(2, paths), previous, normals(1, paths);
+        double const                     x0[] = {0.0, 0.03, -s};
+        for (size_t p_ = 0; p_ < paths; ++p_)
         {
-            double const d = current(0, p_) - mean;
-            sum += d;
-            squares += d * d;
-            fourth += d * d * d * d;
-            EXPECT_NEAR(current(1, p_), 0.25 + 0.5 * tau * (current(0, p_) + x0[start]) + compensator, 1e-15);
+            current(0, p_) = x0[p_ % starts];
+            current(1, p_) = 0.25;
+            normals(0, p_) = normal(engine);
         }
-        double const variance = c * c * 2 * (delta + 2 * lambda);
-        double const m = sum / count, v = squares / count;
-        EXPECT_NEAR(m, 0.0, 3 * std::sqrt(v / count)) << start;
-        EXPECT_NEAR(v, variance, 3 * std::sqrt((fourth / count - v * v) / count)) << start;
+        matrix<double> const entry = current;
+        model.propagate(change_of_measure(), 1, normals, previous, current);
+        EXPECT_EQ(previous.rows(), 2u);
+        EXPECT_TRUE(std::equal(entry.begin(), entry.end(), previous.begin()));
+
+        double const e     = std::exp(-kappa * tau), c = sigma * sigma * (1 - e) / (4 * kappa);
+        double const delta = 4 * kappa * s / (sigma * sigma);
+        double const compensator = tables(model, 2).compensator(1);
+        for (size_t start = 0; start < starts; ++start)
+        {
+            double const lambda = (x0[start] + s) * e / c;
+            double       sum = 0.0, squares = 0.0, fourth = 0.0, lowest = 0.0, discounting = 0.0;
+            size_t       count = 0;
+            double const mean  = e * (x0[start] + s) + c * delta - s;
+            for (size_t p_ = start; p_ < paths; p_ += starts, ++count)
+            {
+                double const d = current(0, p_) - mean;
+                sum += d;
+                squares += d * d;
+                fourth += d * d * d * d;
+                lowest = std::min(lowest, current(0, p_) + s);
+                discounting = std::max(discounting, std::abs(current(1, p_) - (0.25 + 0.5 * tau * (current(0, p_) +
+                                                                                          x0[start]) + compensator)));
+            }
+            EXPECT_LE(discounting, 1e-15) << sigma << " " << start;
+            double const variance = c * c * 2 * (delta + 2 * lambda);
+            double const m = sum / count, v = squares / count;
+            EXPECT_NEAR(m, 0.0, 3 * std::sqrt(v / count)) << sigma << " " << start;
+            EXPECT_NEAR(v, variance, 3 * std::sqrt((fourth / count - v * v) / count)) << sigma << " " << start;
+            EXPECT_GE(lowest, 0.0) << sigma << " " << start;
+        }
     }
 }
 
@@ -210,22 +220,6 @@ TEST(model_extended_cir_step, discounting_reprices_the_curve)
         }
     }
 }
-
-// Mean and standard error of antithetic pair means.
-struct pair_estimate
-{
-    double sum = 0.0, squares = 0.0;
-    size_t count = 0;
-    void   add(double a, double b)
-    {
-        double const v = 0.5 * (a + b);
-        sum += v;
-        squares += v * v;
-        ++count;
-    }
-    double mean() const { return sum / double(count); }
-    double error() const { return std::sqrt(std::max(0.0, squares / double(count) - mean() * mean()) / double(count)); }
-};
 
 // Levels that move over time, also inside a step, with speeds 0.2 to 1.5 and one or two factors, on
 // quarterly steps to ten years, with antithetic normals. E[exp(-I)] = 1 at every year (to 1e-10 without
