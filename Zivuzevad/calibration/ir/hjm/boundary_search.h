@@ -7,6 +7,7 @@
 
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/ir/hjm/boundary_line_search.h"
 #include "Zivuzevad/calibration/ir/hjm/boundary_steps.h"
 #include "Zivuzevad/calibration/ir/hjm/work_array.h"
 
@@ -19,13 +20,10 @@ struct search_rules
     double newton_guard;
     // Called with the signed value when the iteration limit is reached above the tolerance; null: silent.
     void (*on_missed)(double value);
+    // Whether an iteration that stops short of the tolerance (at its limit, or on a vanishing gradient) hands over
+    // to the line search of boundary_line_search.h, which brackets a zero.
+    bool rescue = false;
 };
-
-// A non-finite value is farther from the root than any finite one, so that it never wins a comparison.
-inline double magnitude(double v) noexcept
-{
-    return std::isfinite(v) ? std::abs(v) : std::numeric_limits<double>::infinity();
-}
 
 // One curvature-corrected Newton step from the origin towards V = 0 (the Problem of `search` below): x receives
 // the step's end, or the origin when |g| or 1/|g| is below the machine epsilon. Returns V at the origin.
@@ -67,12 +65,14 @@ public:
     {
     }
 
-    void run(vector<double>& x, vector<double>& g, matrix<double>& H, size_t max_iterations, double tol)
+    // True when the search missed, was rescued, and V kept one sign along the rescue's first line (with one factor:
+    // V has no zero at all, as far as double precision can tell).
+    bool run(vector<double>& x, vector<double>& g, matrix<double>& H, size_t max_iterations, double tol)
     {
         constexpr double eps = std::numeric_limits<double>::epsilon();
         double const     v_x = evaluate(x);
         if (magnitude(v_x) < tol)
-            return finish(x, g);
+            return found(x, g);
 
         // A Newton step from the origin.
         y_.fill(0.0);
@@ -83,7 +83,7 @@ public:
             step(y_, y_, d_);
         double best = v_x;
         if (take_if_better(x, y_, evaluate(y_), best, tol))
-            return finish(x, g);
+            return found(x, g);
 
         // A Newton step from the best state so far.
         double v = evaluate(x);
@@ -92,7 +92,7 @@ public:
         if (passes(newton_step(d_, g, H, v), eps))
             step(y_, x, d_);
         if (take_if_better(x, y_, evaluate(y_), v, tol))
-            return finish(x, g);
+            return found(x, g);
 
         // The reference points, candidates and the two ends of a possible bracket.
         size_t const last_row = D_.rows() - 1;
@@ -109,20 +109,20 @@ public:
             std::swap(v_F_, v_M_);
         }
         if (take_if_better(x, F_, v_F_, v, tol) || take_if_better(x, M_, v_M_, v, tol))
-            return finish(x, g);
+            return found(x, g);
 
         v = evaluate(x);
         for (size_t iteration = 0; iteration < max_iterations; ++iteration)
         {
             if (magnitude(v) < tol)
-                return finish(x, g);
+                return found(x, g);
             if (magnitude(v) <= 0.75)
             {
                 problem_.gradient(x, g);
                 problem_.hessian(H);
                 double const r = newton_step(y_, g, H, v);
                 if (std::abs(r) < rules_.newton_guard || std::abs(1.0 / r) < rules_.newton_guard)
-                    return finish(x, g);
+                    return stop_short(x, g, v, tol, false, true);
                 step(x, x, y_);
                 project_onto(x, g);
             }
@@ -130,9 +130,7 @@ public:
                 bracket(x, v);
             v = evaluate(x);
         }
-        if (magnitude(v) > tol && rules_.on_missed)
-            rules_.on_missed(v);
-        finish(x, g);
+        return stop_short(x, g, v, tol, true, max_iterations > 0);
     }
 
 private:
@@ -197,6 +195,29 @@ private:
     {
         for (size_t k = 0, f = x.size(); k < f; ++k)
             x[k] = (1.0 - w) * x[k] + w * z[k];
+    }
+
+    // The end of an iteration that may have missed: rescued when the rules say so and iterations were allowed,
+    // then (at the iteration limit) reported when still above the tolerance.
+    bool stop_short(vector<double>& x, vector<double>& g, double v, double tol, bool at_limit, bool may_rescue)
+    {
+        bool one_sign = false;
+        if (rules_.rescue && may_rescue && !(magnitude(v) < tol))
+        {
+            one_sign = rescue_on_lines(problem_, D_, x, v, tol) == on_line::one_sign;
+            evaluate(x);  // the line search evaluated elsewhere
+        }
+        if (at_limit && magnitude(v) > tol && rules_.on_missed)
+            rules_.on_missed(v);
+        finish(x, g);
+        return one_sign;
+    }
+
+    // The end at a state within the tolerance (or a candidate's, without iterations).
+    bool found(vector<double> const& x, vector<double>& g)
+    {
+        finish(x, g);
+        return false;
     }
 
     // The gradient at x, from x's own evaluation.

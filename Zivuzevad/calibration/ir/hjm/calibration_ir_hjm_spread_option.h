@@ -85,7 +85,8 @@ public:
 private:
     friend struct calibration_ir_hjm_spread_option_access;
 
-    void   exercise_boundary(vector<double>& root, vector<double>& gradient, matrix<double>& hessian_work,
+    // True when the search found no zero and the spread kept one side of the strike along the line it then tried.
+    bool   exercise_boundary(vector<double>& root, vector<double>& gradient, matrix<double>& hessian_work,
                              double strike, matrix<double> const& decomposition, size_t max_iterations,
                              double tolerance) const;
     double swap_option_term(matrix<double> const& decomposition, vector<double> const& root,

@@ -34,7 +34,7 @@ void calibration_ir_hjm_swaption::exercise_boundary(swap_in_state& swap, vector<
                                                     matrix<double>& H, matrix<double> const& D,
                                                     size_t max_iterations, double tolerance) const
 {
-    hjm_boundary::search_rules const    rules{tolerance, &log_missed};
+    hjm_boundary::search_rules const    rules{tolerance, &log_missed, true};
     hjm_boundary::search<swap_in_state> search(swap, D, rules, D.columns());
     search.run(x, g, H, max_iterations, tolerance);
 }

@@ -6,6 +6,7 @@
 
 #include "calibration_access.h"
 #include "calibration_fixture.h"
+#include "swaption_references.h"
 
 namespace quvira
 {
@@ -13,66 +14,7 @@ using namespace calibration_test;
 
 namespace
 {
-// Hull-White with speed k and volatility s, written from the textbook: a bond from T to S given the state y at T
-// is P(0,S)/P(0,T) exp(-B y - B^2 V / 2), B = (1 - e^{-k(S-T)})/k, V = s^2 (1 - e^{-2kT})/(2k); Jamshidian splits
-// an option on a coupon bond into options on its zero bonds, struck at their prices in the state where the
-// coupon bond is at par.
-struct hull_white
-{
-    double k, s;
-
-    double variance(double T) const { return s * s * -std::expm1(-2.0 * k * T) / (2.0 * k); }
-    double B(double T, double S) const { return -std::expm1(-k * (S - T)) / k; }
-
-    // Put (side -1) or call (+1) at X on the bond paying 1 at S, expiring at T, on curve bonds P_T and P_S.
-    double bond_option(double T, double S, double P_T, double P_S, double X, double side) const
-    {
-        double const sigma = std::sqrt(variance(T)) * B(T, S);
-        double const h     = std::log(P_S / (P_T * X)) / sigma + 0.5 * sigma;
-        return side * (P_S * normal_cdf(side * h) - X * P_T * normal_cdf(side * (h - sigma)));
-    }
-
-    // Payer (side -1: puts on the coupon bond) or receiver (+1) swaption at K on the swap's schedule.
-    double swaption(interest_rate_swap const& swap, double K, double side) const
-    {
-        auto const&         dates = swap.all_dates();
-        auto const&         P0    = swap.dfs();
-        double const        T     = years(dates[0]);
-        double const        V     = variance(T);
-        size_t const        n     = dates.size();
-        std::vector<double> c(n, 0.0), b(n, 0.0);
-        for (size_t i = 1; i < n; ++i)
-        {
-            c[i] = K * swap.fixed_leg_instrument()->dcf(i - 1) + (i + 1 == n ? 1.0 : 0.0);
-            b[i] = B(T, years(dates[i]));
-        }
-        auto const bond = [&](size_t i, double y) { return P0[i] / P0[0] * std::exp(-b[i] * y - 0.5 * b[i] * b[i] * V); };
-        auto const par  = [&](double y) {
-            double sum = -1.0;
-            for (size_t i = 1; i < n; ++i)
-                sum += c[i] * bond(i, y);
-            return sum;
-        };
-        double lo = -1.0, hi = 1.0;  // the coupon bond falls in y
-        while (par(lo) < 0.0)
-            lo *= 2.0;
-        while (par(hi) > 0.0)
-            hi *= 2.0;
-        for (int i = 0; i < 200 && lo < hi; ++i)
-        {
-            double const mid = 0.5 * (lo + hi);
-            (par(mid) > 0.0 ? lo : hi) = mid;
-            if (mid == lo && mid == hi)
-                break;
-        }
-        double price = 0.0;
-        for (size_t i = 1; i < n; ++i)
-            price += c[i] * bond_option(T, years(dates[i]), P0[0], P0[i], bond(i, lo), side);
-        return price;
-    }
-};
-
-hull_white const hw{0.06, 0.011};
+jamshidian const hw{0.06, 0.011};
 
 TEST(calibration_ir_hjm_swaption_hull_white, caplets_are_bond_puts)
 {

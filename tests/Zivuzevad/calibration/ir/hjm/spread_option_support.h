@@ -1,5 +1,8 @@
 #pragma once
 
+#include <boost/math/quadrature/gauss.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -103,5 +106,46 @@ estimate expectation(rate_samples const& samples, Payoff&& payoff)
     }
     double const mean = sum / pairs;
     return {samples.P0 * mean, samples.P0 * std::sqrt((square / pairs - mean * mean) / pairs)};
+}
+
+// With one factor the two swap rates are functions of one standard normal r, in the state x = -D_0 + r under the
+// expiry's forward measure: P0 E[(+-(S - K))+] as an integral over r in [-12, 12] (the tail beyond is below
+// 1e-32), split at the whole numbers and at each zero of S - K there (bisection), so that Gauss-Legendre meets
+// the payoff's kink only at an end of a piece.
+inline double one_factor_quadrature(calibration_ir_hjm_spread_option const& option, model_markovian_hjm const& model,
+                                    double K, bool call)
+{
+    auto const&         spread = *option.calibration_spread_option();
+    auto const          D      = calibration_ir_hjm_spread_option_access::decomposition(option, model);
+    std::vector<double> P(spread.dfs().size());
+    vector<double>      x(1);
+    auto const          above = [&](double r) {
+        x[0] = -D(0, 0) + r;
+        model_dfs(P, x, D, spread.dfs());
+        return spread.long_weight() * spread.long_swap()->swap_rate(P) -
+               spread.short_weight() * spread.short_swap()->swap_rate(P) - K;
+    };
+    auto const integrand = [&](double r) {
+        return std::max(call ? above(r) : -above(r), 0.0) * std::exp(-0.5 * r * r) / std::sqrt(2.0 * M_PI);
+    };
+    double sum = 0.0;
+    for (int c = -12; c < 12; ++c)
+    {
+        double lo = c, hi = c + 1.0;
+        if ((above(lo) < 0.0) != (above(hi) < 0.0))
+        {
+            bool const rising = above(lo) < 0.0;
+            for (int i = 0; i < 100; ++i)
+            {
+                double const mid = 0.5 * (lo + hi);
+                ((above(mid) < 0.0) == rising ? lo : hi) = mid;
+            }
+            sum += boost::math::quadrature::gauss<double, 20>::integrate(integrand, c, lo) +
+                   boost::math::quadrature::gauss<double, 20>::integrate(integrand, lo, c + 1.0);
+        }
+        else
+            sum += boost::math::quadrature::gauss<double, 20>::integrate(integrand, lo, hi);
+    }
+    return spread.dfs()[0] * sum;
 }
 }  // namespace quvira::spread_test

@@ -9,6 +9,7 @@
 #include "Zivuzevad/models/hjm_test_support.h"
 #include "calibration_access.h"
 #include "calibration_fixture.h"
+#include "swaption_references.h"
 
 namespace quvira
 {
@@ -17,50 +18,6 @@ using access = calibration_ir_hjm_swaption_access;
 
 namespace
 {
-// E[(V(xi))+] over the model's independent factors xi ~ N(0, I), V the swap value on model_dfs(xi). In the
-// coordinates (u, w) along and across the unit normal e, V rises in u for each w (every payment date loads
-// positively on e), so the integral over u beyond the root is exact and only w is left to Gauss-Hermite: the
-// kink of (V)+ never meets the quadrature.
-double quadrature_price(interest_rate_swap const& swap, double K, matrix<double> const& D, vector<double> const& e,
-                        int nodes)
-{
-    size_t const n = swap.dfs().size();
-    for (size_t i = 1; i < n; ++i)
-        EXPECT_GT(D(i, 0) * e[0] + D(i, 1) * e[1], 0.0);
-    hjm_test::gauss_hermite const rule(nodes);
-    std::vector<double>           P(n), Q(n);
-    vector<double>                z(2);
-    double                        price = 0.0;
-    for (int q = 0; q < nodes; ++q)
-    {
-        double const w     = rule.nodes[q];
-        auto const   value = [&](double u) {
-            z[0] = u * e[0] - w * e[1];
-            z[1] = u * e[1] + w * e[0];
-            model_dfs(P, z, D, swap.dfs());
-            return swap.value(K, P);
-        };
-        double lo = -1.0, hi = 1.0;
-        while (value(lo) > 0.0)
-            lo *= 2.0;
-        while (value(hi) < 0.0)
-            hi *= 2.0;
-        for (int i = 0; i < 64; ++i)
-        {
-            double const mid = 0.5 * (lo + hi);
-            (value(mid) < 0.0 ? lo : hi) = mid;
-        }
-        value(0.0);  // P: the discount factors at u = 0 on this w
-        for (size_t i = 0; i < n; ++i)
-        {
-            double const beta = D(i, 0) * e[0] + D(i, 1) * e[1];
-            Q[i]              = P[i] * std::exp(0.5 * beta * beta) * normal_cdf(-(lo + beta));
-        }
-        price += rule.weights[q] * swap.value(K, Q);
-    }
-    return price;
-}
-
 // G2++: the half space through the boundary point is an approximation of the curved exercise region. Measured:
 // at most 3.8e-8 bp of normal volatility over these nine swaptions (the boundary is nearly flat across the
 // probable states), far below the 0.1 bp one might fear.
