@@ -68,13 +68,22 @@ public:
     // probability (see karhunen_loeve_expansion for the method and its accuracy). 0 when t == T.
     void conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                            vector<double>& out) const;
-    // The same at every node of the first grid's axis (out holds one value per node).
+    // PDE hooks. Their axis (the first grid's) is the mean-reverting factor y = D x, not x: x spreads like
+    // exp(kappa t) and no grid could hold it over long horizons, while y has at most the variance
+    // sigma^2 / (2 kappa). Size the axis from `variance` at the last date priced: +-6 to 8 of its standard
+    // deviations, with a node at 0 for values at the valuation date; where the deviation at the first
+    // dates is much smaller than at the last (slow mean reversion over long horizons), concentrate the
+    // nodes around 0 (space_grid::concentrated). The scheme then converges at second order.
+    //
+    // The price at every node of the axis (out holds one value per node).
     void conditional_price(double* out, std::shared_ptr<space_grid const> const* grids, datetime const& t,
                            datetime const& T) const;
-    // Coefficients of the interval (t, T] on the first grid's axis, integrated over the interval (a scheme
-    // takes them with unit time weight): convection 0, diffusion half the variance of x over the
-    // interval, reaction minus the trapezoid of the rate, -dt/2 (r(t, x) + r(T, x)), with the level at t.
-    // T must not be before t.
+    // Coefficients of the interval (t, T] on the axis, integrated over the interval (a scheme takes them
+    // with unit time weight): convection -kappa dt y (the mean reversion); diffusion d such that the
+    // step's Gaussian, of variance 2 d phi(-2 kappa dt) with phi(z) = expm1(z) / z, has the variance of y
+    // at T given y at t (half that variance when kappa is 0); reaction minus the trapezoid of the rate at
+    // the node, -dt r(t, y), with the level at t. T must not be before t; a variance that is not finite
+    // (the inner model's tables overflow) is an error.
     void coefficients(std::shared_ptr<pde_model_coefficients const>* coefficients,
                       std::shared_ptr<space_grid const> const* grids, datetime const& t, datetime const& T) const;
 

@@ -8,6 +8,7 @@
 #include "Vectorization/size_check.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_black_karasinski_internal.h"
+#include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 
@@ -60,7 +61,8 @@ void model_black_karasinski::conditional_price(double* out, std::shared_ptr<spac
         values.fill(0.0);
         return;
     }
-    conditional_survival_probability(x, decay_at(t), t, T, values);
+    // The axis holds y = D x already.
+    conditional_survival_probability(x, 1.0, t, T, values);
     log(values, values);
 }
 
@@ -75,31 +77,39 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
     require(!(T < t), function, model_file, __LINE__, "the interval must not end (", T.to_string(),
             ") before it starts (", t.to_string(), ")");
 
-    // Half the variance of x over (t, T]: x has independent increments.
+    // The axis is the mean-reverting factor y = D x, which a grid can span at any speed (x itself spreads
+    // like exp(kappa t)). Over (t, T], y drifts by -kappa y and its law given y(t) has the variance of
+    // D(T) times the increment of x.
     double         c_t = 0.0, c_T = 0.0;
     matrix<double> covariance_t(&c_t, 1, 1), covariance_T(&c_T, 1, 1);
     hjm_model_->states_variable_covariance(t, covariance_t);
     hjm_model_->states_variable_covariance(T, covariance_T);
-    double const D_t = decay_at(t);
-    double const D_T = decay_at(T);
+    double const D_T      = decay_at(T);
+    double const tau      = fraction(t, T);
+    double const drift    = -parameter_->decay() * tau;
+    double const variance = D_T * D_T * (c_T - c_t);
+    require(std::isfinite(variance), function, model_file, __LINE__, "the variance of the factor over (",
+            t.to_string(), ", ", T.to_string(), "] is not finite: the mean reversion is too fast for the horizon");
+    // exp(drift y d/dy + d d2/dy2) maps a point to a Gaussian of variance 2 d phi(2 drift): this d makes it
+    // the step's exact law, whatever the volatility does inside the step.
+    double const diffusion = 0.5 * variance / hjm::phi(2.0 * drift);
     // ln 0 = -inf at t == T, so the reaction vanishes there.
-    double const c = std::log(0.5 * fraction(t, T)) + level_at(t);
+    double const c = std::log(0.5 * tau) + level_at(t);
 
     tensor<double> reaction = coefficients[0]->reaction();
     details::check_sizes(x.size(), reaction.size(), details::compound_assignment_check_line);
-    coefficients[0]->convection().fill(0.0);
-    coefficients[0]->diffusion().fill(0.5 * (c_T - c_t));
+    coefficients[0]->diffusion().fill(diffusion);
+    tensor<double>& convection = coefficients[0]->convection();
+    details::check_sizes(x.size(), convection.size(), details::compound_assignment_check_line);
+    for (size_t j = 0; j < x.size(); ++j)
+        convection.data()[j] = drift * x[j];
 
-    vector<double> at_t(reaction.data(), reaction.size());
-    vector<double> at_T(x.size(), uninitialized);
+    // The rate at a node does not move with time but through the level: the trapezoid is dt r(t, y).
+    vector<double> rate(reaction.data(), reaction.size());
     for (size_t j = 0; j < x.size(); ++j)
-    {
-        at_t[j] = D_t * x[j] + c;
-        at_T[j] = D_T * x[j] + c;
-    }
-    exp(at_t, at_t);
-    exp(at_T, at_T);
+        rate[j] = x[j] + c;
+    exp(rate, rate);
     for (size_t j = 0; j < x.size(); ++j)
-        at_t[j] = -(at_t[j] + at_T[j]);
+        rate[j] = -(rate[j] + rate[j]);
 }
 }  // namespace quvira

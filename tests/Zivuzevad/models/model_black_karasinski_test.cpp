@@ -125,6 +125,7 @@ TEST(model_black_karasinski_structure, parameters_it_cannot_take)
 using grids_t        = std::vector<std::shared_ptr<space_grid const>>;
 using coefficients_t = std::vector<std::shared_ptr<pde_model_coefficients const>>;
 
+// The grid's axis is the factor y = D x: its price at y is the path price at x = y / D(t).
 TEST(model_black_karasinski_pricing, grid_price_equals_the_path_price_and_reads_only_the_factor_row)
 {
     setting const                s(0.4);
@@ -132,7 +133,8 @@ TEST(model_black_karasinski_pricing, grid_price_equals_the_path_price_and_reads_
     model_black_karasinski const model(s.parameter, valuation, dates, false);
     std::vector<double> const    axis{-1.0, -0.3, 0.0, 0.5};
     grids_t const                grids{std::make_shared<space_grid const>(axis)};
-    matrix<double>               states{{-1.0, -0.3, 0.0, 0.5}, {0.0, 0.0, 0.0, 0.0}};
+    double const                 D = std::exp(-s.kappa * 70.0 / 365.0);
+    matrix<double>               states{{-1.0 / D, -0.3 / D, 0.0, 0.5 / D}, {0.0, 0.0, 0.0, 0.0}};
 
     std::vector<double> on_grid(4);
     vector<double>      on_paths(4), again(4);
@@ -142,7 +144,7 @@ TEST(model_black_karasinski_pricing, grid_price_equals_the_path_price_and_reads_
     model.conditional_price(states, week(10), week(60), again);
     for (size_t j = 0; j < 4; ++j)
     {
-        EXPECT_EQ(on_grid[j], on_paths[j]);
+        EXPECT_NEAR(on_grid[j], on_paths[j], 1e-13);
         EXPECT_EQ(again[j], on_paths[j]);
         EXPECT_LT(on_paths[j], 0.0);
         if (j > 0)
@@ -160,8 +162,10 @@ TEST(model_black_karasinski_pricing, grid_price_equals_the_path_price_and_reads_
     }
 }
 
-// Over (week 10, week 70], several simulation steps and a volatility change at week 39: the diffusion
-// is half the variance of x over the whole interval, the decays those of the two dates.
+// Over (week 10, week 70], several simulation steps and a volatility change at week 39, on the axis
+// y = D x: the convection is y's mean reversion over the interval, -kappa dt y; the diffusion d is such
+// that exp(-kappa dt y d/dy + d d2/dy2) gives y the variance of its exact law, 2 d phi(-2 kappa dt) = the
+// variance of y at 70 given y at 10; the reaction is the rate's trapezoid at the node, with the level at 10.
 TEST(model_black_karasinski_pricing, coefficients_integrated_over_the_interval)
 {
     double const                 sigma = 0.3, kappa = 0.1;
@@ -174,18 +178,17 @@ TEST(model_black_karasinski_pricing, coefficients_integrated_over_the_interval)
     model.coefficients(coefficients.data(), grids.data(), week(10), week(70));
 
     double const t = 10 * 7 / 365.0, u = 39 * 7 / 365.0, T = 70 * 7 / 365.0;
-    auto const   x_variance = [kappa](double v, double a, double b) {
-        return v * v * (std::exp(2 * kappa * b) - std::exp(2 * kappa * a)) / (2 * kappa);
+    auto const   y_variance = [kappa, T](double v, double a, double b) {
+        return v * v * (std::exp(-2 * kappa * (T - b)) - std::exp(-2 * kappa * (T - a))) / (2 * kappa);
     };
-    double const variance = x_variance(sigma, t, u) + x_variance(1.25 * sigma, u, T);
+    double const variance = y_variance(sigma, t, u) + y_variance(1.25 * sigma, u, T);
     double const dt       = T - t;
+    double const phi      = std::expm1(-2 * kappa * dt) / (-2 * kappa * dt);
     for (size_t j = 0; j < 3; ++j)
     {
-        EXPECT_EQ(coefficients[0]->convection()[j], 0.0);
-        EXPECT_NEAR(coefficients[0]->diffusion()[j], 0.5 * variance, 1e-15);
-        double const rate_t = std::exp(-3.5 + std::exp(-kappa * t) * axis[j]);
-        double const rate_T = std::exp(-3.5 + std::exp(-kappa * T) * axis[j]);
-        EXPECT_NEAR(coefficients[0]->reaction()[j], -0.5 * dt * (rate_t + rate_T), 1e-15);
+        EXPECT_NEAR(coefficients[0]->convection()[j], -kappa * dt * axis[j], 1e-16);
+        EXPECT_NEAR(coefficients[0]->diffusion()[j], 0.5 * variance / phi, 1e-15);
+        EXPECT_NEAR(coefficients[0]->reaction()[j], -dt * std::exp(-3.5 + axis[j]), 1e-15);
     }
 
     model.coefficients(coefficients.data(), grids.data(), week(10), week(10));
@@ -207,6 +210,39 @@ TEST(model_black_karasinski_pricing, coefficients_integrated_over_the_interval)
         EXPECT_EQ(e.function(), "run");
         EXPECT_EQ(e.line(), 68);
     }
+}
+
+// Fast mean reversion over a long horizon: where the inner model's tables can no longer hold the
+// factor's variance, the hook says so instead of handing out a NaN.
+TEST(model_black_karasinski_pricing, coefficients_are_finite_or_refused)
+{
+    setting const                s(0.3, 10, 7, 20.0);
+    std::vector<datetime> const  dates = weekly(52 * 40);
+    model_black_karasinski const model(s.parameter, valuation, dates, false);
+    grids_t const                grids{std::make_shared<space_grid const>(std::vector<double>{-0.5, 0.0, 0.8})};
+    coefficients_t               coefficients{std::make_shared<pde_model_coefficients const>(3)};
+    auto const                   finite = [&] {
+        for (auto const* tensor : {&coefficients[0]->convection(), &coefficients[0]->diffusion(),
+                                   &coefficients[0]->reaction()})
+            for (double v : *tensor)
+                if (!std::isfinite(v))
+                    return false;
+        return true;
+    };
+    model.coefficients(coefficients.data(), grids.data(), week(100), week(101));
+    EXPECT_TRUE(finite());
+    for (int w : {1000, 2000})
+        try
+        {
+            model.coefficients(coefficients.data(), grids.data(), week(w), week(w + 1));
+            EXPECT_TRUE(finite()) << w;
+        }
+        catch (Error const& e)
+        {
+            EXPECT_EQ(e.function(), "coefficients");
+            EXPECT_EQ(e.file(), model_file);
+            EXPECT_NE(e.message().find("is not finite"), std::string::npos) << e.message();
+        }
 }
 }  // namespace
 }  // namespace quvira
