@@ -80,6 +80,8 @@ void model_cheyette::initialize()
     kronrod_rule(root_size_ - 1, nodes_, weights_);
     kronrod_rule(fine_root_size_ - 1, fine_nodes_, fine_weights_);
     update_average_volatilities();
+    if (!reduced_state_)
+        warn_on_runaway({"initialize", cheyette::model_file, __LINE__});
 }
 
 void model_cheyette::finalize_aad(double* /*adjoints*/) const {}
@@ -192,6 +194,27 @@ double model_cheyette::average_skew(datetime const& t) const
     if (t == valuation_date_)
         return std::abs(parameter_->skew_parameter()(skew_row(t), 0));
     return average_volatilities_[i] / hjm_average_volatilities_[i];
+}
+
+double model_cheyette::signed_average_skew(datetime const& t) const
+{
+    size_t const          i    = checked_simulation_position(t, "signed_average_skew");
+    matrix<double> const& sv   = hjm_model_->incremental_volatility_sv();
+    matrix<double> const& skew = parameter_->skew_parameter();
+    if (t == valuation_date_)
+        return skew(skew_row(t), 0);
+    double weighted = 0.0;
+    for (size_t k = 0; k <= i; ++k)
+        if (!((*dates_)[k] == valuation_date_))
+            weighted += skew(skew_row((*dates_)[k]), 0) * sv(k, 0) * sv(k, 0);
+    double const a = average_skew(t);
+    return weighted < 0.0 ? -a : a;
+}
+
+double model_cheyette::hjm_variance(datetime const& t) const
+{
+    size_t const i = checked_simulation_position(t, "hjm_variance");
+    return hjm_average_volatilities_[i] * hjm_average_volatilities_[i] * fraction(valuation_date_, t);
 }
 
 void model_cheyette::density(vector<double>& a, vector<double>& b, double variance) const

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/aad_state_parameters_manager.h"
+#include "Core/source_location.h"
 #include "Util/datetime.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
@@ -75,6 +76,21 @@ public:
     // is |b| of the row in force. A date that is not a simulation date is an error.
     double average_volatility(datetime const& t) const;
     double average_skew(datetime const& t) const;
+    // average_skew with the sign of the skew: that of the sum of b v^2 over the steps up to t (of b at the valuation
+    // date). The state ratio's law is the same for either sign; a negative skew mirrors the factor's state.
+    double signed_average_skew(datetime const& t) const;
+    // The skew-free variance: the sum of v^2 over the steps up to t (the HJM model's), whatever the skew.
+    double hjm_variance(datetime const& t) const;
+
+    // How hard the drift pushes the local-volatility factor X = 1 + b (x + k y) outwards: the largest, over the
+    // simulation dates t and the factors, of -(sum over the steps to t of (G_t - k) b v^2), the drift of X (near 1)
+    // under the measure of the bond to t integrated over its variance. Positive under a negative skew with G above k
+    // (or a positive skew below it). Beyond runaway_limit the factor can run away before the cap holds it: the
+    // simulated discount falls short of the curve (by half at 2) and the swaption mixture leaves the simulation.
+    static constexpr double runaway_limit = 0.5;
+    double                  runaway() const;
+    // Warns through the logger, naming `where`, when runaway() exceeds runaway_limit.
+    void warn_on_runaway(SourceLocation const& where) const;
 
     // Weights (a) and nodes (b) of the law of the state ratio at total variance `variance`; a and b
     // hold 2 root_size() - 1 values.
@@ -92,7 +108,8 @@ public:
     void conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                            vector<double>& out) const;
     // The same on an x (grids[0]) by y (grids[1]) grid, one row of x values per y node; t must be a
-    // simulation date.
+    // simulation date. The grid carries the skew b (signed): x = b x_model, y = b^2 y_model, so a zero skew
+    // has no grid and fails (its model is the HJM model); tiny skews are fine.
     void conditional_price(double* out, std::shared_ptr<space_grid const> const* grids, datetime const& t,
                            datetime const& T) const;
     // n(n+3)/2 coefficient sets: set 0 diffuses x with vol^2 / 2, every further set drifts with vol^2;
@@ -110,6 +127,8 @@ private:
     // The skew row in force at t: row k governs (skew date k-1, skew date k], so a date between two model dates
     // (the reduced layout holds only the skew dates) takes the row of the later one, as the full layout does.
     size_t skew_row(datetime const& t) const;
+    // The skew that scales the PDE hooks' grid at t (signed); 0 fails.
+    double grid_scale(datetime const& t) const;
     // The cap on f_j over the step to simulation date `step` under skew b.
     double local_volatility_cap(size_t step, size_t j, double b) const;
     double fraction(datetime const& start, datetime const& end) const;

@@ -50,7 +50,7 @@ void model_cheyette::conditional_price(double* out, std::shared_ptr<space_grid c
     std::vector<double> const& y = grids[1]->axis();
     vector<double>             G(number_of_factors());
     hjm_model_->integral_decay(T, G);
-    double const c = -G[0] / average_skew(t);
+    double const c = -G[0] / grid_scale(t);
     for (size_t r = 0; r < y.size(); ++r)
         for (size_t j = 0; j < x.size(); ++j)
             out[r * x.size() + j] = c * x[j] - 0.5 * c * c * y[r];
@@ -87,5 +87,17 @@ void model_cheyette::coefficients(std::shared_ptr<pde_model_coefficients const>*
         coefficients[u]->reaction().fill(0.0);
         coefficients[u]->diffusion().fill(0.0);
     }
+}
+
+// The grid's x is the model's times the skew: a zero skew collapses it, and its bond price would divide by zero.
+double model_cheyette::grid_scale(datetime const& t) const
+{
+    double const b = signed_average_skew(t);
+    if (b == 0.0)
+        details::check_fail("conditional_price", cheyette::model_file, __LINE__,
+                            make_check_message("the grid is the model's state scaled by the skew (x = b x_model, y = "
+                                               "b^2 y_model), and the skew to ", t.to_string(),
+                                               " is 0: a skew-free model is the HJM model, whose own hook serves it"));
+    return b;
 }
 }  // namespace quvira

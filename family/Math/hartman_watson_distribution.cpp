@@ -9,6 +9,7 @@
 
 #include "Core/check.h"
 #include "Core/check_message.h"
+#include "Core/warning.h"
 #include "Vectorization/vector_math.h"
 
 namespace quvira
@@ -377,6 +378,13 @@ void hartman_watson_distribution::cheyette_density(vector<double>& a, vector<dou
         details::check_fail("cheyette_density", distribution_file, __LINE__,
                             make_check_message("the variance must be at most ", max_variance,
                                                ", where the law's nodes stay normal numbers, but it is ", variance));
+    // Beyond it the grid's far tails carry the law: its mean of r drifts (4% too high at 16), though prices of
+    // rate options move by less than 0.002bp. Once per process: a fit evaluates the law many times.
+    if (variance > accurate_variance)
+        Warning::warn({"cheyette_density", distribution_file, __LINE__},
+                      make_check_message("the law of the state ratio holds up to a total variance of ",
+                                         accurate_variance, "; at ", variance, " its mean of r drifts by a few percent"),
+                      true);
 
     extrapolated_density const density(variance);
     double            mean = 0.0, deviation = 0.0;

@@ -21,10 +21,14 @@ namespace quvira
 // drift -1/2), with E[Z] = expm1(V) and E[Z^2] = expm1(3V)/3 - expm1(V). The law of log Z is carried by
 // its Fokker-Planck equation from V/50, where it is the lognormal of those two moments, to V, in the
 // frame that the lognormal of the moments at each v defines, where the law stays near the standard normal:
-// one fixed grid of 129 cells and 20 steps, Richardson-combined with 65 cells and 10 steps, at any V.
+// one fixed grid of 129 cells and 20 steps, Richardson-combined with 65 cells and 10 steps. That holds up to a
+// total variance V of 8 (accurate_variance); beyond, the law's far tails leave the grid and its mean of r drifts
+// (E[r] 4% too high at V = 16 against Yor's closed form), so a first call beyond it warns.
 struct hartman_watson_distribution
 {
-    // Quadrature of the law of r at total variance `variance` (> 0, at most 600): b receives the nodes (values of r)
+    static constexpr double accurate_variance = 8.0;
+
+    // Quadrature of the law of r at total variance `variance` (> 0, at most 600, accurate to 8): b receives the nodes (values of r)
     // and a their weights, which sum to one, one per point of the full Kronrod rule of `nodes` (x in
     // the layout of gaussian_quadrature::gauss_kronrod, `weights` its 2 nodes.size() - 1 mirrored
     // weights), so a and b must hold weights.size() values. The rule covers log Z over eight standard

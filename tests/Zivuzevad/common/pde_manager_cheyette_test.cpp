@@ -170,6 +170,37 @@ TEST(pde_manager_cheyette, bond_keeps_the_curve_under_skew)
         }
 }
 
+// The grid carries the skew with its sign, so a negative or a tiny skew keeps the curve as a plain one does: the
+// hook's own bond price at the maturity is exp(c x - c^2 y / 2) with c = -G_T / b, the solve keeps it on the grid
+// and reprices the curve at x = y = 0. A zero skew collapses the grid: its bond price refuses, naming the HJM model.
+TEST(pde_manager_cheyette, negative_and_tiny_skews_keep_the_curve_and_zero_refuses)
+{
+    for (double const b : {-0.5, -1e-6, 1e-6, 1e-12})
+    {
+        SCOPED_TRACE(b);
+        cheyette_run        run(b, 0.4);
+        std::vector<double> hook(run.nx * run.ny);
+        run.model->conditional_price(hook.data(), run.axes.data(), run.maturity, run.maturity);
+        std::vector<double> const expected = run.bond(b);
+        for (size_t e = 0; e < hook.size(); ++e)
+        {
+            hook[e] = std::exp(hook[e]);
+            ASSERT_NEAR(hook[e] / expected[e], 1.0, 1e-12) << e;
+        }
+        run.run({std::make_shared<grid_payoff const>(run.maturity, hook)});
+        size_t const origin = run.nx / 2;
+        EXPECT_NEAR(run.at_node(0, origin)[0], 1.0, 1e-8);
+        for (size_t j : {10, 30})
+            EXPECT_NEAR(run.at_node(5, j)[0] / expected[5 * run.nx + j], 1.0, 1e-6) << j;
+    }
+    setup const zero({0.1}, {0.01}, 0.0, {0.0}, {valuation}, 0.4, hjm_test::yearly(2));
+    auto const  model = zero.make();
+    cheyette_run const grids(1e-6, 0.4);
+    std::vector<double> out(grids.nx * grids.ny);
+    testing::expect_refused([&] { model->conditional_price(out.data(), grids.axes.data(), at(1), at(2)); },
+                            "conditional_price", "is 0: a skew-free model is the HJM model");
+}
+
 // Without a long-term level the hook's local volatility is dv (1 + x), so 1 + x is lognormal of log-variance V(t)
 // and E (1 + x)^2 = exp(V(t)): a payoff y_model = y / b^2 grows by expm1(V) / b^2, Hull-White's state variance to
 // year 2 times expm1(V) / V. That gap, near V / 2, quarters with b (the solve is within 6e-9 of it for b = 0.4,

@@ -131,7 +131,7 @@ TEST(model_cheyette_pde, grid_price_and_coefficients)
 
     std::string const file = "Zivuzevad/models/model_cheyette";
     testing::expect_error_at([&] { model->coefficients(sets, grids, at(0.5), at(1.5)); },
-                             {"coefficients", file, 169, "is not one of the 4 simulation dates"});
+                             {"coefficients", file, 171, "is not one of the 4 simulation dates"});
     std::shared_ptr<pde_model_coefficients const> missing[2] = {sets[0], nullptr};
     testing::expect_error_at([&] { model->coefficients(missing, grids, at(0.5), at(2)); },
                              {"coefficients", file, 66, "coefficient set 1 is missing"});

@@ -69,9 +69,9 @@ TEST(model_cheyette_tables, variance_averages_and_skews_by_date)
 
     EXPECT_EQ(model->variance(at(0.5)), -1.0);
     testing::expect_error_at([&] { model->average_skew(at(0.5)); },
-                             {"average_skew", model_file, 169, "is not one of the 5 simulation dates"});
+                             {"average_skew", model_file, 171, "is not one of the 5 simulation dates"});
     testing::expect_error_at([&] { model->average_volatility(at(5)); },
-                             {"average_volatility", model_file, 169, "is not one of the 5 simulation dates"});
+                             {"average_volatility", model_file, 171, "is not one of the 5 simulation dates"});
 
     setup const none(std::vector<double>{0.03}, {0.01}, 0.0, {1.0}, {valuation}, 0.0, {});
     EXPECT_EQ(none.make()->variance(valuation), -1.0);

@@ -73,9 +73,9 @@ TEST(model_value_checks, lognormal_and_cheyette_refuse_what_the_hjm_model_refuse
         {"Cheyette infinite long-term level", skewed(0.5, inf),
          {"initialize", cheyette, 62, "the long-term skew level is inf, not a finite number"}},
         {"Cheyette NaN skew written later", skewed(0.5, 0.0, {{1, nan}}),
-         {"fill", cheyette, 99, "the skew (1, 0) is nan"}},
+         {"fill", cheyette, 101, "the skew (1, 0) is nan"}},
         {"Cheyette NaN level written later", skewed(0.5, 0.0, {{0, nan}}),
-         {"fill", cheyette, 99, "the long-term skew level is nan"}},
+         {"fill", cheyette, 101, "the long-term skew level is nan"}},
     };
     for (refusal const& r : table)
     {

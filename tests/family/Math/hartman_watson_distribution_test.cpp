@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "Math/gaussian_quadrature.h"
+#include "Core/logger.h"
 #include "Math/hartman_watson_distribution.h"
 #include "support/expect_error.h"
 
@@ -112,6 +115,24 @@ TEST(hartman_watson_distribution_cheyette_density, deep_in_the_money_mixture_is_
     }
 }
 
+// Beyond a total variance of 8 the law is still given, with a warning (once per process: earlier tests of this
+// process may have raised it already), and none up to 8.
+TEST(hartman_watson_distribution_cheyette_density, warns_beyond_the_accurate_variance)
+{
+    std::vector<std::string> lines;
+    logger::sink_type const  previous = logger::set_sink([&](std::string const& l) { lines.push_back(l); });
+    mixture const            inside(8.0);
+    EXPECT_TRUE(lines.empty());
+    mixture const beyond(16.0), again(16.0);
+    logger::set_sink(previous);
+    EXPECT_NEAR(beyond.expect([](double) { return 1.0; }), 1.0, 1e-14);
+    ASSERT_LE(lines.size(), 1u);
+    for (auto const& l : lines)
+        EXPECT_NE(l.find("cheyette_density: the law of the state ratio holds up to a total variance of 8; at 16"),
+                  std::string::npos)
+            << l;
+}
+
 // The largest variance allowed still gives a law: positive normal nodes, weights summing to one, the exact mean.
 TEST(hartman_watson_distribution_cheyette_density, largest_variance)
 {
@@ -158,19 +179,19 @@ TEST(hartman_watson_distribution_cheyette_density, errors)
     };
     std::string const file = "Math/hartman_watson_distribution";
     for (double V : {0.0, -1.0, std::nan("")})
-        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 366, "must be positive and finite"});
+        testing::expect_error_at([&] { call(b, V); }, {"cheyette_density", file, 367, "must be positive and finite"});
     // Beyond it the nodes would leave the normal numbers, and e^V overflow into NaN weights soon after.
     for (double V : {600.5, 710.0, 1e4})
         testing::expect_error_at([&] { call(b, V); },
-                                 {"cheyette_density", file, 377, "must be at most 600, where the law's nodes stay"});
+                                 {"cheyette_density", file, 378, "must be at most 600, where the law's nodes stay"});
     testing::expect_error_at([&] { call(short_b, 0.1); },
-                             {"cheyette_density", file, 371, "hold 31 and 30 values for a rule of 31"});
+                             {"cheyette_density", file, 372, "hold 31 and 30 values for a rule of 31"});
     testing::expect_error_at(
         [&] {
             hartman_watson_distribution::cheyette_density(a, b, 0.1, sets.nodes, sets.fine_weights, sets.fine_nodes,
                                                           sets.fine_weights);
         },
-        {"cheyette_density", file, 354, "the coarse rule has 16 nodes and 49 weights"});
+        {"cheyette_density", file, 355, "the coarse rule has 16 nodes and 49 weights"});
 }
 }  // namespace
 }  // namespace quvira

@@ -17,6 +17,7 @@ std::shared_ptr<parameter_cheyette const> calibration_ir_cheyette::calibrate(
     std::shared_ptr<calibration_cheyette_settings const> const& settings_pointer,
     std::shared_ptr<parameter_markovian_hjm const> const&       parameters) const
 {
+    last_fit_.keep(calibration_fit_report{});  // a fit that throws leaves no report of an earlier one behind
     check_arguments(swaptions_, surface, settings_pointer, parameters);
     auto const&               settings = *settings_pointer;
     market_quotes const       market   = read_market(swaptions_, surface);
@@ -59,6 +60,7 @@ std::shared_ptr<parameter_cheyette const> calibration_ir_cheyette::calibrate(
     objective(x, best);
     auto const report = fit_report(swaptions_, market, best, output);
     calibration_fit::warn_on_miss(report, settings.tolerance(), {"calibrate", file, __LINE__});
+    model->warn_on_runaway({"calibrate", file, __LINE__});
     last_fit_.keep(report);
     return parameter;
 }

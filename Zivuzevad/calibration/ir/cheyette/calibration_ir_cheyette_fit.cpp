@@ -5,6 +5,7 @@
 #include "Core/check_message.h"
 #include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_internal.h"
 #include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption.h"
+#include "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption_internal.h"
 #include "Zivuzevad/calibration/settings/calibration_cheyette_settings.h"
 #include "Zivuzevad/models/model_cheyette.h"
 #include "Zivuzevad/parameters/parameter_cheyette.h"
@@ -34,7 +35,9 @@ void model_side::residuals(market_quotes const& market, vector<double>& out)
         double const v = model_->variance(l.expiry);
         if (!(v == l.variance))
         {
-            model_->density(l.weights, l.nodes, v);
+            // A vanishing skew prices without the law (see mixture_share).
+            if (cheyette_swaption_details::mixture_share(v) > 0.0)
+                model_->density(l.weights, l.nodes, v);
             l.variance = v;
         }
     }

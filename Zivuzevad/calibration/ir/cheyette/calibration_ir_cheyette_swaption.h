@@ -37,7 +37,9 @@ public:
 
     // out = one model normal volatility per strike, in strike order: the mixture price over the density at
     // `variance` (the model's variance at the expiry) turned into a volatility; a price at or below the intrinsic
-    // value gives 0.
+    // value gives 0. The skew's sign carries through the normalised decays. Where the model's variance at the
+    // expiry is so small that the mixture loses its digits (a vanishing skew), the price moves smoothly over to
+    // the skew-free (HJM) price, which it is at a zero skew; the law is then not needed.
     void values(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model, double variance) const;
     // The same over a law computed beforehand, model->density(weights, nodes, variance): targets that share an
     // expiry, or fits whose trial leaves the expiry's variance alone, need not solve for it again.
@@ -55,7 +57,7 @@ public:
     // the state x that reproduces today's forward swap rate at each date. The averaging weights each date's skew by
     // Y, the running sum of the running variance Q times the date's variance (a weight that favours late dates).
     // Dates on or before the valuation date are skipped; a date after the expiry, a state search that does not
-    // converge within 100 steps, a zero skew, a flat swap rate or no processed date fail clearly.
+    // converge within 100 steps, a skew that is not positive, a flat swap rate or no processed date fail clearly.
     void value_approxitmation(std::vector<double>& out, std::shared_ptr<model_cheyette const> const& model,
                               std::vector<datetime> const& dates) const;
 
@@ -67,13 +69,24 @@ private:
     // The same search given the swap's coefficients in its discount factors at strike K (see swap_coefficients).
     bool   swap_root_finder(matrix<double> const& G, std::vector<double> const& coefficients, double x, double& y,
                             unsigned long long max_iterations, double tolerance) const;
+    // A bracketed search for the same zero where Newton fails; y receives it when found.
+    bool swap_root_bracketed(matrix<double> const& G, std::vector<double> const& coefficients, double x,
+                             double& y) const;
     // V = sum_j c_j D_j at strike K: c, read from the value's gradient at unit factors.
     std::vector<double> swap_coefficients(double K) const;
     double price(matrix<double> const& G, double K, double x, double y, bool is_call) const;
-    // G_j = (first factor's integral decay at swap date j - lambda) / kappa (the skew at the expiry).
+    // The same with the exercise side given: beyond the boundary (above) or short of it.
+    double price(matrix<double> const& G, double K, double x, double y, bool is_call, bool above) const;
+    // The first factor's integral decay at each swap date (N x 1).
+    matrix<double> integral_decays(model_cheyette const& model) const;
+    // G_j = (first factor's integral decay at swap date j - lambda) / kappa, kappa the skew at the expiry with its
+    // sign.
     matrix<double> normalised_decays(model_cheyette const& model) const;
     // The quadrature mixture of the conditional prices at strike K over nodes z with weights w.
     double mixture_price(double K, matrix<double> const& G, vector<double> const& w, vector<double> const& z) const;
+    // The price at strike K without skew, the HJM (Gaussian) model's: G the integral decays, v the skew-free
+    // variance to the expiry.
+    double gaussian_price(double K, matrix<double> const& G, double v) const;
 
     std::shared_ptr<instrument_ir_swaption const> swaption_;
 };

@@ -54,11 +54,11 @@ void calibration_ir_cheyette_swaption::value_approxitmation(std::vector<double>&
     }
     datetime const T   = swap.expiry();
     double const   T_d = swap.expiry_double();
-    double const   s   = model->average_skew(T);
+    double const   s   = model->signed_average_skew(T);
     double const   v   = model->average_volatility(T);
     double const   S0  = swap.swap_rate();
-    if (!(s != 0.0) || !std::isfinite(s))
-        fail(__LINE__, make_check_message("the average skew at the expiry must be finite and non-zero, got ", s));
+    if (!(s > 0.0) || !std::isfinite(s))  // a displaced diffusion has no negative skew
+        fail(__LINE__, make_check_message("the average skew at the expiry must be finite and positive, got ", s));
     auto const& day_count = *model->parameter().parameters()->day_convention();
 
     datetime       previous = model->valuation_date();

@@ -206,5 +206,10 @@ TEST(calibration_ir_cheyette_swaption_approximation, close_to_the_mixture_near_t
 
     testing::expect_error([&] { target.value_approxitmation(approximate, f.model, hjm_test::dates({1, 3})); },
                           "value_approxitmation", "lies after the expiry");
+    // Its displaced diffusion cannot bend the smile the other way.
+    cheyette_test::setup const negative{{0.03}, {0.01}, 0.0, {-0.6}, {valuation}, -5.0, hjm_test::yearly(10)};
+    testing::expect_error(
+        [&] { target.value_approxitmation(approximate, negative.make(true, false), hjm_test::dates({1, 2})); },
+        "value_approxitmation", "must be finite and positive, got -0.6");
 }
 }  // namespace quvira

@@ -112,31 +112,40 @@ TEST(calibration_ir_cheyette_map, round_trip_midpoint_infinite_edge_and_sizes)
 }
 
 // A one-factor model with a decay, volatilities on the expiries, skews on them and long-term level -5 makes the
-// market; the fit starts elsewhere inside the bounds.
+// market; the fit starts elsewhere inside the bounds. Negative skews (a smile falling with the strike) are recovered
+// as well as positive ones, within bounds on either side of zero.
 TEST(calibration_ir_cheyette_calibrate, recovers_the_volatilities_it_generated)
 {
-    auto const truth   = cheyette_set(hjm_set(0.04, {0.010, 0.008}, expiry_dates), {1.5, 1.0});
-    auto const market  = model_volatilities(smiles, model_of(*truth));
-    auto const surface = model_surface(smiles, model_of(*truth));
-
-    std::shared_ptr<parameter_markovian_hjm const> const start = hjm_set(0.05, {0.011, 0.0075}, expiry_dates);
-    auto const fitted = smiles.calibrate(surface, settings_of({.skew = {0.01, 4.0}, .max_iterations = 12}), start);
-
-    // The returned set is the best point: a model built afresh on it reprices the market.
-    auto const model = model_volatilities(smiles, model_of(*fitted));
-    for (size_t i = 0; i < market.size(); ++i)
-        for (size_t j = 0; j < market[i].size(); ++j)
-            EXPECT_NEAR(1e4 * model[i][j], 1e4 * market[i][j], 0.05) << i << " " << j;
-    auto const& p = *fitted->parameters();
-    EXPECT_NEAR(p.decays()(0, 0), 0.04, 0.03 * 0.04);
-    for (size_t i = 0; i < expiry_dates.size(); ++i)
+    struct skew_case
     {
-        double const v = truth->parameters()->volatilities()(i, 0), b = truth->skew_parameter()(i, 0);
-        EXPECT_NEAR(p.volatilities()(i, 0), v, 0.03 * v) << i;
-        EXPECT_NEAR(fitted->skew_parameter()(i, 0), b, 0.03 * b) << i;
+        std::vector<double> skews, bounds;
+    };
+    for (auto const& c : {skew_case{{1.5, 1.0}, {0.01, 4.0}}, skew_case{{-1.5, -1.0}, {-4.0, 4.0}}})
+    {
+        SCOPED_TRACE(c.skews[0]);
+        auto const truth   = cheyette_set(hjm_set(0.04, {0.010, 0.008}, expiry_dates), c.skews);
+        auto const market  = model_volatilities(smiles, model_of(*truth));
+        auto const surface = model_surface(smiles, model_of(*truth));
+
+        std::shared_ptr<parameter_markovian_hjm const> const start = hjm_set(0.05, {0.011, 0.0075}, expiry_dates);
+        auto const fitted = smiles.calibrate(surface, settings_of({.skew = c.bounds, .max_iterations = 12}), start);
+
+        // The returned set is the best point: a model built afresh on it reprices the market.
+        auto const model = model_volatilities(smiles, model_of(*fitted));
+        for (size_t i = 0; i < market.size(); ++i)
+            for (size_t j = 0; j < market[i].size(); ++j)
+                EXPECT_NEAR(1e4 * model[i][j], 1e4 * market[i][j], 0.05) << i << " " << j;
+        auto const& p = *fitted->parameters();
+        EXPECT_NEAR(p.decays()(0, 0), 0.04, 0.03 * 0.04);
+        for (size_t i = 0; i < expiry_dates.size(); ++i)
+        {
+            double const v = truth->parameters()->volatilities()(i, 0), b = truth->skew_parameter()(i, 0);
+            EXPECT_NEAR(p.volatilities()(i, 0), v, 0.03 * v) << i;
+            EXPECT_NEAR(fitted->skew_parameter()(i, 0), b, 0.03 * std::abs(b)) << i;
+        }
+        EXPECT_EQ(fitted->skew_parameter_dates(), expiry_dates);
+        EXPECT_EQ(fitted->long_term_skew_level(), -5.0);
     }
-    EXPECT_EQ(fitted->skew_parameter_dates(), expiry_dates);
-    EXPECT_EQ(fitted->long_term_skew_level(), -5.0);
 }
 
 // The report of the last fit agrees with the returned set repriced afresh; smiles that no model within the bounds
@@ -202,5 +211,19 @@ TEST(calibration_ir_cheyette_calibrate, last_fit_reports_the_misfit_and_warns_on
         EXPECT_NE(log.lines[0].find("calibrate: the fit misses " + report.worst_target + " by "), std::string::npos)
             << log.lines[0];
     }
+}
+
+// A fit that throws leaves no report behind, not even an earlier fit's.
+TEST(calibration_ir_cheyette_calibrate, last_fit_is_reset_when_a_fit_starts)
+{
+    calibration_ir_cheyette const                        calibration(valuation, curve, smiles_configuration, act365);
+    auto const                                           truth = cheyette_set(hjm_set(0.04, {0.010, 0.008}, expiry_dates), {1.5, 1.0});
+    auto const                                           surface = model_surface(calibration, model_of(*truth));
+    std::shared_ptr<parameter_markovian_hjm const> const start   = hjm_set(0.05, {0.011, 0.0075}, expiry_dates);
+    calibration.calibrate(surface, settings_of({.skew = {0.01, 4.0}, .max_iterations = 2}), start);
+    ASSERT_TRUE(calibration.last_fit().has_run);
+    EXPECT_ANY_THROW(calibration.calibrate(surface, settings_of({.max_iterations = -1}), start));
+    EXPECT_FALSE(calibration.last_fit().has_run);
+    EXPECT_EQ(calibration.last_fit().iterations, 0u);
 }
 }  // namespace quvira
