@@ -65,7 +65,7 @@ enum class on_line
 // standard deviations out on either side (up to 64: the normal tail is below 1e-890 there, and where prices lose
 // all digits, V may turn back and forth with its exponents at their limits), then false position with the
 // Illinois halving inside it, until |V| < tol or the bracket closes. On a zero, z receives the point and v its
-// value (z is the state evaluated last); otherwise both are undefined.
+// value (z is the state evaluated last); on one sign, v is V(t0 u), of that sign; otherwise both are undefined.
 template <class Problem>
 on_line zero_on_line(Problem& problem, vector<double> const& u, double t0, double tol, vector<double>& z, double& v)
 {
@@ -93,7 +93,7 @@ on_line zero_on_line(Problem& problem, vector<double> const& u, double t0, doubl
             last_t[side] = t, last_v[side] = vt;
         }
     if (!found)
-        return open[0] && open[1] ? on_line::one_sign : on_line::unknown;
+        return open[0] && open[1] ? (v = v0, on_line::one_sign) : on_line::unknown;
     // Illinois: when the same end stays, its value is halved, so that it does not stick.
     for (int iteration = 0; iteration < 200; ++iteration)
     {
@@ -124,9 +124,9 @@ on_line zero_on_line(Problem& problem, vector<double> const& u, double t0, doubl
 // bond at the other, so a zero is bracketed there; from it, each pass takes the zero on the line of the normal,
 // until that line no longer turns: the boundary's point nearest the origin, where the normal passes through it, as
 // the search's projected Newton steps have it. x and v (its value) are replaced when this comes closer to zero.
-// Returns what the first line showed: one_sign when V kept its sign along all of it.
+// Returns +1 or -1 when V kept that sign along all of the first line (which runs through the origin), else 0.
 template <class Problem>
-on_line rescue_on_lines(Problem& problem, matrix<double> const& D, vector<double>& x, double& v, double tol)
+int rescue_on_lines(Problem& problem, matrix<double> const& D, vector<double>& x, double& v, double tol)
 {
     using namespace line_search_details;
     size_t const   f = x.size(), last = D.rows() - 1;
@@ -135,9 +135,9 @@ on_line rescue_on_lines(Problem& problem, matrix<double> const& D, vector<double
         w[k] = D(last, k) - D(0, k);
     double vz = 0.0;
     if (!unit(w, u))
-        return on_line::unknown;
+        return 0;
     if (on_line const first = zero_on_line(problem, u, 0.0, tol, z, vz); first != on_line::zero)
-        return first;
+        return first == on_line::one_sign ? (vz > 0.0 ? 1 : -1) : 0;
     for (int pass = 0; pass < 32; ++pass)
     {
         problem.gradient(z, g);
@@ -159,6 +159,6 @@ on_line rescue_on_lines(Problem& problem, matrix<double> const& D, vector<double
         std::copy(z.begin(), z.end(), x.begin());
         v = vz;
     }
-    return on_line::zero;
+    return 0;
 }
 }  // namespace quvira::hjm_boundary

@@ -65,9 +65,9 @@ public:
     {
     }
 
-    // True when the search missed, was rescued, and V kept one sign along the rescue's first line (with one factor:
-    // V has no zero at all, as far as double precision can tell).
-    bool run(vector<double>& x, vector<double>& g, matrix<double>& H, size_t max_iterations, double tol)
+    // +1 or -1 when the search missed, was rescued, and V kept that sign along the rescue's first line, through the
+    // origin (with one factor: V has no zero in any state that counts); else 0.
+    int run(vector<double>& x, vector<double>& g, matrix<double>& H, size_t max_iterations, double tol)
     {
         constexpr double eps = std::numeric_limits<double>::epsilon();
         double const     v_x = evaluate(x);
@@ -199,12 +199,12 @@ private:
 
     // The end of an iteration that may have missed: rescued when the rules say so and iterations were allowed,
     // then (at the iteration limit) reported when still above the tolerance.
-    bool stop_short(vector<double>& x, vector<double>& g, double v, double tol, bool at_limit, bool may_rescue)
+    int stop_short(vector<double>& x, vector<double>& g, double v, double tol, bool at_limit, bool may_rescue)
     {
-        bool one_sign = false;
+        int one_sign = 0;
         if (rules_.rescue && may_rescue && !(magnitude(v) < tol))
         {
-            one_sign = rescue_on_lines(problem_, D_, x, v, tol) == on_line::one_sign;
+            one_sign = rescue_on_lines(problem_, D_, x, v, tol);
             evaluate(x);  // the line search evaluated elsewhere
         }
         if (at_limit && magnitude(v) > tol && rules_.on_missed)
@@ -213,11 +213,11 @@ private:
         return one_sign;
     }
 
-    // The end at a state within the tolerance (or a candidate's, without iterations).
-    bool found(vector<double> const& x, vector<double>& g)
+    // The end at a state within the tolerance.
+    int found(vector<double> const& x, vector<double>& g)
     {
         finish(x, g);
-        return false;
+        return 0;
     }
 
     // The gradient at x, from x's own evaluation.

@@ -73,7 +73,7 @@ matrix<double> calibration_ir_hjm_spread_option::decomposition(model_markovian_h
     return D;
 }
 
-bool calibration_ir_hjm_spread_option::exercise_boundary(vector<double>& root, vector<double>& gradient,
+int calibration_ir_hjm_spread_option::exercise_boundary(vector<double>& root, vector<double>& gradient,
                                                          matrix<double>& hessian_work, double strike,
                                                          matrix<double> const& D, size_t max_iterations,
                                                          double tolerance) const
@@ -131,17 +131,16 @@ double calibration_ir_hjm_spread_option::value(double strike, model_markovian_hj
     if (std::any_of(root.begin(), root.end(), [](double x) { return !std::isfinite(x); }))
         initial_root(root, strike, model);
     matrix<double> Hs(f, f);
-    bool const     one_sign = exercise_boundary(root, gradient, Hs, strike, D, max_iterations, tolerance);
+    int const      one_sign = exercise_boundary(root, gradient, Hs, strike, D, max_iterations, tolerance);
 
     double const sign = is_call ? 1.0 : -1.0;
     double const P0   = spread.dfs()[0];
-    if (one_sign && f == 1)
+    if (one_sign != 0 && f == 1)
     {
         // One factor: the spread, a function of one Gaussian, stays on one side of the strike in every state (it is
         // bounded: at extreme rates both swap rates tend to one over their first coupon's fraction). The option is
         // the forward's intrinsic value or nothing; the half space would put the boundary where there is none.
-        spread_in_state in_state(spread, strike, D);
-        return sign * in_state.value(root) > 0.0 ? sign * P0 * (this->spread(model, root) - strike) : 0.0;
+        return sign * one_sign > 0.0 ? sign * P0 * (this->spread(model, root) - strike) : 0.0;
     }
     double const norm = std::sqrt(dot(gradient, gradient, f));
     if (norm < eps)

@@ -85,8 +85,9 @@ public:
 private:
     friend struct calibration_ir_hjm_spread_option_access;
 
-    // True when the search found no zero and the spread kept one side of the strike along the line it then tried.
-    bool   exercise_boundary(vector<double>& root, vector<double>& gradient, matrix<double>& hessian_work,
+    // +1 or -1 when the search found no zero and the spread kept that side of the strike along the line it then
+    // tried, else 0.
+    int    exercise_boundary(vector<double>& root, vector<double>& gradient, matrix<double>& hessian_work,
                              double strike, matrix<double> const& decomposition, size_t max_iterations,
                              double tolerance) const;
     double swap_option_term(matrix<double> const& decomposition, vector<double> const& root,

@@ -130,8 +130,8 @@ double calibration_ir_hjm_swaption::swaption_value(double strike, model_markovia
     size_t const      f = D.columns();
     hjm_kernels::work storage(f * f);
     matrix<double>    H = storage.matrix_view(0, f, f);
-    exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
-    return price_at_boundary(strike, D, swap, x, g, pieces);
+    int const         one_sign = exercise_boundary(swap, x, g, H, D, max_iterations, tolerance);
+    return price_at_boundary(strike, D, swap, x, g, pieces, one_sign);
 }
 
 double calibration_ir_hjm_swaption::implied_volatility(double strike, model_markovian_hjm const& model,

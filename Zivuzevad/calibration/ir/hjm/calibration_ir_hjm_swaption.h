@@ -88,15 +88,17 @@ private:
     double swaption_value(double strike, model_markovian_hjm const& model, matrix<double> const& D, swap_in_state& swap,
                           vector<double>& x, vector<double>& g, boundary_pieces& pieces, size_t max_iterations,
                           double tolerance) const;
-    void   exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g, matrix<double>& H,
+    // +1 or -1 when the search found no zero and the swap kept that sign along the line it then tried, else 0.
+    int    exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g, matrix<double>& H,
                              matrix<double> const& D, size_t max_iterations, double tolerance) const;
     // The boundary's unit normal and each date's distance to it.
     void   locate_dates(matrix<double> const& D, vector<double> const& x, vector<double> const& g,
                         boundary_pieces& pieces) const;
     // The price once the search has stopped at x with the swap's gradient g there: from the located dates, or
-    // the swap or nothing when the swap does not depend on the state.
+    // the swap or nothing when the swap does not depend on the state, or (`one_sign`, from exercise_boundary: no
+    // zero, and the swap of that sign along the line then tried) the forward swap or nothing.
     double price_at_boundary(double strike, matrix<double> const& D, swap_in_state& swap, vector<double> const& x,
-                             vector<double> const& g, boundary_pieces& pieces) const;
+                             vector<double> const& g, boundary_pieces& pieces, int one_sign = 0) const;
     // From located dates on the boundary.
     double value_from_boundary(double strike, matrix<double> const& D, vector<double> const& x,
                                boundary_pieces& pieces) const;

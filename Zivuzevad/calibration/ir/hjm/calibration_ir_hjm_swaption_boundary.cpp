@@ -30,13 +30,13 @@ double squared_norm(matrix<double> const& D, size_t i)
 }
 }  // namespace
 
-void calibration_ir_hjm_swaption::exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g,
+int calibration_ir_hjm_swaption::exercise_boundary(swap_in_state& swap, vector<double>& x, vector<double>& g,
                                                     matrix<double>& H, matrix<double> const& D,
                                                     size_t max_iterations, double tolerance) const
 {
     hjm_boundary::search_rules const    rules{tolerance, &log_missed, true};
     hjm_boundary::search<swap_in_state> search(swap, D, rules, D.columns());
-    search.run(x, g, H, max_iterations, tolerance);
+    return search.run(x, g, H, max_iterations, tolerance);
 }
 
 void calibration_ir_hjm_swaption::locate_dates(matrix<double> const& D, vector<double> const& x,
@@ -51,8 +51,16 @@ void calibration_ir_hjm_swaption::locate_dates(matrix<double> const& D, vector<d
 
 double calibration_ir_hjm_swaption::price_at_boundary(double strike, matrix<double> const& D, swap_in_state& swap,
                                                      vector<double> const& x, vector<double> const& g,
-                                                     boundary_pieces& pieces) const
+                                                     boundary_pieces& pieces, int one_sign) const
 {
+    // A strike beyond the rates the model reaches: the option is the forward swap or nothing, and moves with no
+    // loading (pieces say: off the boundary). With several factors a line of one sign proves less, but the search
+    // found no zero either, and a payer's value grows without end along that line wherever it can cross zero.
+    if (one_sign != 0)
+    {
+        pieces.on_boundary = false;
+        return one_sign > 0 ? swaption_->value(strike, swaption_->dfs()) : 0.0;
+    }
     locate_dates(D, x, g, pieces);
     // The swap does not depend on the state: the option is worth the swap or nothing.
     if (!pieces.on_boundary)

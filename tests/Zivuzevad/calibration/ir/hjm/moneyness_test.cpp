@@ -156,4 +156,42 @@ TEST(calibration_ir_hjm_swaption_moneyness, prices_and_gradients_match_jamshidia
         }
     }
 }
+
+// Strikes so far below the money that the payer's value stays positive in every state the model reaches (with
+// mean reversion, rates stop moving far before the strike's): no boundary, so the payer is the forward swap and
+// the receiver nothing, with no gradient. The search used to end where every exponent sits at its limit and price
+// the swap there, the expiry bond (0.98 for 3.80 and 3.79, 0.90 for 2.46).
+TEST(calibration_ir_hjm_swaption_moneyness, strikes_beyond_the_rates_reached_price_the_forward_swap)
+{
+    struct row
+    {
+        double      rate;
+        model_case  model;
+        char const *expiry, *length;
+        double      shift;
+    };
+    for (auto const& r : std::vector<row>{{0.01, {{0.1}, {0.02}, 0.0}, "2Y", "30Y", -0.15},
+                                          {0.01, {{0.5}, {0.01}, 0.0}, "10Y", "20Y", -0.11},
+                                          {0.01, {{0.1, 0.5}, {0.02, 0.01}, -0.9}, "2Y", "30Y", -0.15}})
+    {
+        constant_model model(r.model.speeds, r.model.volatilities, r.model.rho);
+        size_t const   size = hjm_calibration::assign_adjoint_offsets(*model.parameter, *model.model);
+        auto const     t    = target(flat_curve(r.rate), r.expiry, r.length, "6M");
+        auto const&    swap = *t.swaption();
+        double const   K    = t.swap_rate() + r.shift;
+        vector<double> x(model.factors()), g(model.factors());
+        double const   price = payer(t, K, *model, x, g);
+        SCOPED_TRACE(std::to_string(model.factors()) + " factor(s), " + r.expiry + "x" + r.length);
+        EXPECT_EQ(price, swap.value(K, swap.dfs()));
+        if (model.factors() == 1)
+        {
+            jamshidian const hw{r.model.speeds[0], r.model.volatilities[0]};
+            EXPECT_NEAR(price, hw.swaption(swap, K, -1.0), 2e-9 * price);  // the two forwards' sums differ by 1e-9
+        }
+        std::vector<double> adjoints(size, 0.0);
+        t.value_aad(1.0, K, *model, x, adjoints.data());
+        EXPECT_EQ(*std::max_element(adjoints.begin(), adjoints.end()), 0.0);
+        EXPECT_EQ(*std::min_element(adjoints.begin(), adjoints.end()), 0.0);
+    }
+}
 }  // namespace quvira

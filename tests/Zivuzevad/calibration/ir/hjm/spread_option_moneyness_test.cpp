@@ -11,18 +11,20 @@ namespace quvira
 using namespace spread_test;
 
 // The 10Y - 2Y spread option deep in and out of the money: calls and puts 200 and 500bp either side of the forward,
-// expiries 1Y and 5Y. One factor (speed 0.03, volatility 100bp) against quadrature of the payoff: the spread, a
-// bounded function of one Gaussian, may stay on one side of the strike in every state, where the price used to go
-// negative or vanish (-0.0172 for ~0, 0 for 0.0485); now the forward's intrinsic value or nothing. The error left
-// is the annuity expansion's in the forward spread (measured 1.1e-7 at 5Y, 5e-9 at 1Y). Two factors against the
-// Monte Carlo of the payoff (10^5 antithetic pairs, seed 987654321) within 3 standard errors and that error.
+// expiries 1Y and 5Y. One factor (volatility 100bp, speed 0.03, and 0, where the spread hardly moves) against
+// quadrature of the payoff: the spread, a bounded function of one Gaussian, may stay on one side of the strike in
+// every state, where the price used to go negative or vanish (-0.0172 for ~0, 0 for 0.0485); now the forward's
+// intrinsic value or nothing. The error left is the annuity expansion's in the forward spread (measured 1.1e-7 at
+// 5Y, 5e-9 at 1Y). Two factors against the Monte Carlo of the payoff (10^5 antithetic pairs, seed 987654321)
+// within 3 standard errors and that error.
 TEST(calibration_ir_hjm_spread_option_moneyness, deep_in_and_out_of_the_money_against_quadrature_and_monte_carlo)
 {
-    for (bool const two : {false, true})
+    for (int const models : {0, 1, 2})
         for (char const* expiry : {"1Y", "5Y"})
         {
+            bool const     two     = models == 2;
             auto const     option  = spread_option(expiry);
-            auto const     model   = two ? two_factors() : constant_model({0.03}, {0.01});
+            auto const     model   = two ? two_factors() : constant_model({models == 0 ? 0.03 : 0.0}, {0.01});
             size_t const   f       = model.factors();
             vector<double> origin(f, 0.0);
             double const   F       = option.spread(*model, origin);
@@ -34,8 +36,8 @@ TEST(calibration_ir_hjm_spread_option_moneyness, deep_in_and_out_of_the_money_ag
                     vector<double> root(f, 0.0), g(f, 0.0);
                     option.initial_root(root, K, *model);
                     double const price = option.value(K, *model, root, g, call, 20, 1e-13);
-                    SCOPED_TRACE(std::string(two ? "two" : "one") + " factor(s), " + expiry + ", K - F " +
-                                 std::to_string(shift) + (call ? " call" : " put"));
+                    SCOPED_TRACE(std::string(two ? "two factors, " : models == 0 ? "speed 0.03, " : "speed 0, ") +
+                                 expiry + ", K - F " + std::to_string(shift) + (call ? " call" : " put"));
                     EXPECT_GE(price, 0.0);
                     if (two)
                     {
