@@ -121,7 +121,7 @@ TEST(calibration_ir_cheyette_swaption_price, parity_intrinsic_paths_and_the_nan_
 
     matrix<double> broken = G;
     broken(1, 0)          = std::nan("");
-    testing::expect_error_at([&] { access::price(f.target, broken, K, z[12], 0.1, true); },
+    testing::expect_error_at([&, node = z[12]] { access::price(f.target, broken, K, node, 0.1, true); },
                              {"price", "Zivuzevad/calibration/ir/cheyette/calibration_ir_cheyette_swaption", 582,
                               "Expected !std::isnan(output) to be true, but got false.   swaption price is negatif "});
 }
