@@ -161,4 +161,17 @@ int rescue_on_lines(Problem& problem, matrix<double> const& D, vector<double>& x
     }
     return 0;
 }
+
+// Whether V keeps the sign of `side` along the line through the origin in the direction of its gradient there, the
+// line along which it changes fastest: a second witness, where with several factors one line proves little.
+template <class Problem>
+bool one_sign_along_gradient(Problem& problem, size_t factors, double tol, int side)
+{
+    vector<double> origin(factors, 0.0), g(factors), u(factors), z(factors);
+    problem.value(origin);
+    problem.gradient(origin, g);
+    double v = 0.0;
+    return line_search_details::unit(g, u) && zero_on_line(problem, u, 0.0, tol, z, v) == on_line::one_sign &&
+           (v > 0.0) == (side > 0);
+}
 }  // namespace quvira::hjm_boundary

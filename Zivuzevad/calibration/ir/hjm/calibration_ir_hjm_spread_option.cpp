@@ -135,13 +135,16 @@ double calibration_ir_hjm_spread_option::value(double strike, model_markovian_hj
 
     double const sign = is_call ? 1.0 : -1.0;
     double const P0   = spread.dfs()[0];
-    if (one_sign != 0 && f == 1)
-    {
-        // One factor: the spread, a function of one Gaussian, stays on one side of the strike in every state (it is
-        // bounded: at extreme rates both swap rates tend to one over their first coupon's fraction). The option is
-        // the forward's intrinsic value or nothing; the half space would put the boundary where there is none.
+    // The spread stays on one side of the strike in every state that counts (it is bounded: at extreme rates both
+    // swap rates tend to one over their first coupon's fraction): the option is the forward's intrinsic value or
+    // nothing, where the half space would put a boundary where there is none. With one factor the search's line
+    // is the whole space; with more, the line of the spread's steepest change through the origin must agree.
+    auto const beyond_reach = [&] {
+        spread_in_state in_state(spread, strike, D);
+        return f == 1 || hjm_boundary::one_sign_along_gradient(in_state, f, tolerance, one_sign);
+    };
+    if (one_sign != 0 && beyond_reach())
         return sign * one_sign > 0.0 ? sign * P0 * (this->spread(model, root) - strike) : 0.0;
-    }
     double const norm = std::sqrt(dot(gradient, gradient, f));
     if (norm < eps)
     {
@@ -172,8 +175,11 @@ double calibration_ir_hjm_spread_option::value(double strike, model_markovian_hj
     double       d       = 0.0;
     for (size_t k = 0; k < f; ++k)
         d += (root[k] + D(k0, k)) * u[k];
-    return sign * P0 *
-           (spread.long_weight() * T_long - spread.short_weight() * T_short - strike * normalcdf(-d));
+    // Far out of the money the terms cancel to a crumb of rounding, which may be negative: an option is worth at
+    // least nothing.
+    return std::max(sign * P0 *
+                        (spread.long_weight() * T_long - spread.short_weight() * T_short - strike * normalcdf(-d)),
+                    0.0);
 }
 
 void calibration_ir_hjm_spread_option::initial_root(vector<double>& x, double strike,
