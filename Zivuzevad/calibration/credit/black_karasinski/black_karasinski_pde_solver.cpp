@@ -46,7 +46,7 @@ black_karasinski_pde_solver::black_karasinski_pde_solver(datetime const& valuati
                                                          std::vector<datetime> const&                 dates,
                                                          calibration_black_karasinski_settings const& settings)
     : parameter_(&parameter), levels_(&levels), size_(odd_node_count(settings.pde_grid_size())), states_(size_),
-      exp_states_(size_), a_lower_(size_), a_diagonal_(size_), a_upper_(size_), lower_(size_), diagonal_(size_), upper_(size_), multipliers_(size_),
+      exp_states_(size_), exp_start_(size_), exp_end_(size_), a_lower_(size_), a_diagonal_(size_), a_upper_(size_), lower_(size_), diagonal_(size_), upper_(size_), multipliers_(size_),
       inverse_pivots_(size_), previous_result_(size_), own_result_(size_), result_(&own_result_),
       kept_prices_(size_), span_(checked_span(settings.pde_span())), backward_(settings.backward())
 {
@@ -73,6 +73,16 @@ black_karasinski_pde_solver::black_karasinski_pde_solver(datetime const& valuati
 
 black_karasinski_pde_solver::~black_karasinski_pde_solver() = default;
 
+void black_karasinski_pde_solver::resize(size_t n)
+{
+    size_ = n;
+    for (vector<double>* buffer : {&states_, &exp_states_, &exp_start_, &exp_end_, &a_lower_, &a_diagonal_, &a_upper_,
+                                   &lower_, &diagonal_, &upper_, &multipliers_, &inverse_pivots_, &previous_result_,
+                                   &own_result_, &kept_prices_})
+        buffer->resize(n);
+    result_ = &own_result_;
+}
+
 // The decays are taken by date, one per grid date, whatever the model's own date grid.
 void black_karasinski_pde_solver::update(model_black_karasinski const& model)
 {
@@ -93,11 +103,24 @@ void black_karasinski_pde_solver::update(model_black_karasinski const& model)
         hjm.decay(time_grid_[i], hjm.date_offset(time_grid_[i]), decay);
         decays_[i] = decay[0];
     }
+    deviations_.resize(G);
+    for (size_t i = 0; i < G; ++i)
+    {
+        double const variance = model.variance(time_grid_[i]);
+        deviations_[i]        = variance > 0.0 && std::isfinite(variance) ? std::sqrt(variance) : 0.0;
+    }
+    scales_.clear();
     kept_level_ = none;
 }
 
+// Neighbouring nodes whose intensities differ by more than e^widest_spacing blur where survival falls from 1 to 0,
+// which a wide spread (sigma^2 T of 10 and more) would bring at a modest node count: nodes are added to keep them
+// closer at the widest date.
 void black_karasinski_pde_solver::update_states(double standard_deviation)
 {
+    double const wanted = std::ceil(2.0 * standard_deviation * span_ / bk_solver::widest_spacing);
+    if (wanted + 1.0 > static_cast<double>(size_) && wanted < 1e6)
+        resize(odd_node_count(static_cast<size_t>(wanted) + 1));
     double const h       = standard_deviation * span_;
     double const spacing = 2.0 * h / static_cast<double>(size_ - 1);
     if (!(standard_deviation > 0.0) || !std::isfinite(h) || !(spacing * spacing >= std::numeric_limits<double>::min()))
@@ -108,7 +131,33 @@ void black_karasinski_pde_solver::update_states(double standard_deviation)
     spacing_ = spacing;
     discretization::uniform(states_.data(), size_, -h, h, 0.0);
     vector_math::exp(states_.data(), exp_states_.data(), size_);
+    lay_out_scales(standard_deviation);
     kept_level_ = none;
+}
+
+// One grid as wide as the latest date's spread would leave an early date, whose y spreads like the square root of
+// time without mean reversion, a handful of nodes. So the axis follows each grid date's deviation: the nodes' y are
+// their values on states_ times the date's deviation over the given one (at most 1), which is held at the first level
+// date's before it (it vanishes at the start).
+void black_karasinski_pde_solver::lay_out_scales(double standard_deviation)
+{
+    size_t const G = time_grid_.size();
+    scales_.assign(G, 1.0);
+    if (deviations_.size() != G)
+        return;
+    double floor = 0.0;
+    for (size_t const k : level_indices_)
+        if (k > 0)
+        {
+            floor = deviations_[k];
+            break;
+        }
+    for (size_t i = 0; i < G; ++i)
+    {
+        double const followed = std::max(deviations_[i], floor) / standard_deviation;
+        if (followed < 1.0 && followed > 0.0)
+            scales_[i] = followed;
+    }
 }
 
 void black_karasinski_pde_solver::update(std::vector<double> const& adjustments)
@@ -150,7 +199,7 @@ double black_karasinski_pde_solver::survival_probability(size_t i, bool reset)
     if (i >= level_indices_.size())
         details::check_fail("survival_probability", file, __LINE__,
                             make_check_message("level date ", i, " out of range: there are ", level_indices_.size()));
-    if (decays_.empty() || spacing_ == 0.0)
+    if (decays_.empty() || spacing_ == 0.0 || scales_.size() != time_grid_.size())
         details::check_fail("survival_probability", file, __LINE__,
                             "update(model) and update_states must run before pricing");
     size_t const k      = level_indices_[i];

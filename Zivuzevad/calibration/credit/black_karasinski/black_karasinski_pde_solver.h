@@ -81,14 +81,19 @@ private:
     double adjustment(size_t i) const;
     double level(size_t i) const;
     void   step_interval(size_t i, vector<double>& values, bool forward);
-    void   build_step(size_t i, bool transposed);
+    size_t build_step(size_t i, bool transposed);
     void   start_from_unit_mass(vector<double>& prices) const;
+    void   lay_out_scales(double standard_deviation);
+    void   resize(size_t n);
+    void   moving_rates(double scale_start, double scale_end, double factor_start, double factor_end);
 
     parameter_black_karasinski const* parameter_;
     std::vector<double>*              levels_;
     size_t                            size_;
     vector<double>                    states_;
     vector<double>                    exp_states_;
+    vector<double>                    exp_start_;  // e^(scale y) at the interval's ends, when the axis moves
+    vector<double>                    exp_end_;
     vector<double>                    a_lower_;  // the step's A u' = B u and M = A - gamma B by rows (or transposed)
     vector<double>                    a_diagonal_;
     vector<double>                    a_upper_;
@@ -107,6 +112,8 @@ private:
     bool                              backward_   = true;
     std::vector<double>               variances_;
     std::vector<double>               decays_;
+    std::vector<double>               deviations_;  // y's standard deviation per grid date
+    std::vector<double>               scales_;      // per grid date, the nodes' y over their value on states_
     std::vector<datetime>             time_grid_;
     std::vector<double>               adjustments_;
     std::vector<size_t>               level_offsets_;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "Util/day_count_convention.h"
+#include "Vectorization/vector_math.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/black_karasinski_pde_solver_internal.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
@@ -11,7 +13,6 @@ namespace quvira
 {
 namespace
 {
-using bk_solver::gamma;
 
 // Row j of a tridiagonal matrix from rows of (lower, upper) entries becomes row j of its transpose.
 void transpose_rows(double* lower, double* upper, size_t n)
@@ -52,7 +53,7 @@ void solve_factored(double* u, size_t n, double const* multipliers, double const
 // u''' and u'''' (Spotz and Carey's high-order compact scheme), which lands on neighbouring values of u' (the matrix A)
 // and of u. A row where A or M = A - gamma B would lose positivity (a cell Peclet number near 1) falls back to central
 // differences, upwinded where needed. The end rows discount and drift inward only.
-void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
+size_t black_karasinski_pde_solver::build_step(size_t i, bool transposed)
 {
     size_t const n     = size_;
     double const theta = level(i - 1);
@@ -60,12 +61,39 @@ void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
     double const D0 = decays_[i - 1], D1 = decays_[i];
     double const dt = parameter_->parameters()->day_convention()->fraction(time_grid_[i - 1], time_grid_[i]);
 
-    // y's drift over the interval and the diffusion that gives its increment the variance D1^2 V_i exactly.
-    double const b        = std::log(D1 / D0);
-    double const variance = D1 * D1 * variances_[i];
+    // y's drift over the interval and the diffusion that gives its increment the variance D1^2 V_i exactly. Where
+    // the axis moves (y = S Y at the nodes' Y, S per grid date), Y's own: the drift less the growth of S, the
+    // variance over the end's S squared.
+    double const S0 = scales_[i - 1], S1 = scales_[i];
+    bool const   moving   = S0 != 1.0 || S1 != 1.0;
+    double const b        = moving ? std::log(D1 / D0) - std::log(S1 / S0) : std::log(D1 / D0);
+    double const variance = moving ? D1 * D1 * variances_[i] / (S1 * S1) : D1 * D1 * variances_[i];
     double const a        = 0.5 * (b == 0.0 ? variance : 2.0 * b * variance / std::expm1(2.0 * b));
-    // The trapezoid of the rate, exp(theta + y) (e^(D0 s) + e^(D1 s)) dt / 2, is R e^y.
+    // The trapezoid of the rate, exp(theta + y) (e^(D0 s) + e^(D1 s)) dt / 2, is R e^y on a fixed axis. On a
+    // moving one it is r = r0 + r1, rj = exp(theta + Dj s) e^(Sj Y) dt / 2, with r' = S0 r0 + S1 r1 and r'' likewise.
     double const R = dt * std::exp(theta) * 0.5 * (std::exp(D0 * shift) + std::exp(D1 * shift));
+    if (moving)
+    {
+        moving_rates(S0, S1, dt * std::exp(theta) * 0.5 * std::exp(D0 * shift),
+                     dt * std::exp(theta) * 0.5 * std::exp(D1 * shift));
+    }
+    double const* r_start = exp_start_.data();
+    double const* r_end   = exp_end_.data();
+    auto const    rate    = [&](size_t j) { return moving ? r_start[j] + r_end[j] : R * exp_states_[j]; };
+
+    // Under a reaction r above 1 + sqrt 2 over a step the scheme's factor turns negative (down to -0.207): such an
+    // interval is split into equal steps below it wherever y lies within a deviation of 0 (coarse steps, high
+    // levels). Further out a calibrated intensity is often far above it on every step (survival nil there): those
+    // nodes keep the step, whose negative factor their neighbours' inflow outweighs once past the first steps.
+    size_t       steps = 1;
+    double const reach = bk_solver::split_reach * deviations_[i] / S1;
+    double       worst = 0.0;
+    for (size_t j = 0; j < n; ++j)
+        if (std::abs(states_[j]) <= reach)
+            worst = std::max(worst, rate(j));
+    if (worst > bk_solver::reaction_limit)
+        steps = static_cast<size_t>(std::min(std::ceil(worst / bk_solver::reaction_limit), bk_solver::most_steps));
+    double const gamma = bk_solver::gamma / static_cast<double>(steps);
 
     double const h = spacing_, h2 = h * h, w = h2 / 12.0;
     double const per_a = 1.0 / a, per_h = 1.0 / h, per_h2 = 1.0 / h2;
@@ -73,11 +101,13 @@ void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
     double *     ml = lower_.data(), *md = diagonal_.data(), *mu = upper_.data();
     for (size_t j = 1; j + 1 < n; ++j)
     {
-        double const p = b * states_[j], r = R * exp_states_[j];
+        double const p = b * states_[j], r = rate(j);
         double const q  = p * per_a;
+        double const r1 = moving ? S0 * r_start[j] + S1 * r_end[j] : r;
         double const k2 = a - w * (r - 2.0 * b - p * q);
-        double const k1 = p - w * (2.0 * r - q * b + q * r);
-        double const k0 = -r * (1.0 + w * (1.0 + q));
+        double const k1 = p - w * (2.0 * r1 - q * b + q * r);
+        double const k0 = moving ? -(r + w * (S0 * S0 * r_start[j] + S1 * S1 * r_end[j] + q * r1))
+                                 : -r * (1.0 + w * (1.0 + q));
         double const tilt = q * h / 24.0;
         al[j] = 1.0 / 12.0 - tilt;
         ad[j] = 10.0 / 12.0;
@@ -104,7 +134,7 @@ void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
         al[j] = au[j] = ml[j] = mu[j] = 0.0;
         ad[j]                         = 1.0;
         (j == 0 ? mu[j] : ml[j])      = -gamma * inward;
-        md[j]                         = 1.0 + gamma * (inward + R * exp_states_[j]);
+        md[j]                         = 1.0 + gamma * (inward + rate(j));
     }
     if (transposed)
     {
@@ -121,13 +151,29 @@ void black_karasinski_pde_solver::build_step(size_t i, bool transposed)
         m[k]       = ml[k] * inverse[k - 1];
         inverse[k] = 1.0 / (md[k] - m[k] * mu[k - 1]);
     }
+    return steps;
+}
+
+// r0 and r1 of a moving axis at every node: factor_j e^(Sj Y).
+void black_karasinski_pde_solver::moving_rates(double scale_start, double scale_end, double factor_start,
+                                               double factor_end)
+{
+    for (auto const& [scale, factor, out] : {std::tuple{scale_start, factor_start, exp_start_.data()},
+                                             std::tuple{scale_end, factor_end, exp_end_.data()}})
+    {
+        for (size_t j = 0; j < size_; ++j)
+            out[j] = scale * states_[j];
+        vector_math::exp(out, out, size_);
+        for (size_t j = 0; j < size_; ++j)
+            out[j] *= factor;
+    }
 }
 
 // Both stages of the scheme with one factorisation: u* = M^-1 A u, then u = M^-1 A (w u* + (1 - w) u); forward
-// (state prices), the transpose of that map.
+// (state prices), the transpose of that map. A split interval repeats it with the same matrices.
 void black_karasinski_pde_solver::step_interval(size_t i, vector<double>& values, bool forward)
 {
-    build_step(i, forward);
+    size_t const steps = build_step(i, forward);
     size_t const n     = size_;
     double*      u     = values.data();
     auto const   stage = [&] {
@@ -137,10 +183,13 @@ void black_karasinski_pde_solver::step_interval(size_t i, vector<double>& values
         if (forward)
             multiply_rows(a_lower_.data(), a_diagonal_.data(), a_upper_.data(), u, n);
     };
-    std::copy(u, u + n, previous_result_.begin());
-    stage();
-    for (size_t j = 0; j < n; ++j)
-        u[j] = bk_solver::stage_fresh * u[j] + bk_solver::stage_kept * previous_result_[j];
-    stage();
+    for (size_t step = 0; step < steps; ++step)
+    {
+        std::copy(u, u + n, previous_result_.begin());
+        stage();
+        for (size_t j = 0; j < n; ++j)
+            u[j] = bk_solver::stage_fresh * u[j] + bk_solver::stage_kept * previous_result_[j];
+        stage();
+    }
 }
 }  // namespace quvira

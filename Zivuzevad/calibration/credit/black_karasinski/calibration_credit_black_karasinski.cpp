@@ -65,6 +65,14 @@ struct misfit_tally
     }
 };
 
+// Keeps a call's report in the object's record when the call ends, by a return or a failure.
+struct kept_on_exit
+{
+    calibration_fit_record const& record;
+    calibration_fit_report const& report;
+    ~kept_on_exit() { record.keep(report); }
+};
+
 // The credit factor's correlations with the rate factors must be a row or a column that, bordering the rate
 // model's own correlation, still makes a correlation.
 void check_credit_rate_correlation(matrix<double> const& credit_rate, matrix<double> const& rates)
@@ -110,8 +118,12 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
                             make_check_message("expected two level dates at least, the first on or before the ",
                                                "valuation date, and one level per date; got ", N, " dates and ",
                                                levels.size(), " levels"));
-    last_fit_ = calibration_fit_report{};
-    misfit_tally tally{last_fit_};
+    last_fit_.keep(calibration_fit_report{});
+    // The report of this call, built aside and kept however it ends, so that concurrent calls do not tally into
+    // one another's.
+    calibration_fit_report report;
+    kept_on_exit const     keeper{last_fit_, report};
+    misfit_tally           tally{report};
 
     double                      lower = settings.level_lower_bound(), upper = settings.level_upper_bound();
     black_karasinski_pde_solver solver(valuation_date_, levels, parameter, dates, settings);
@@ -161,7 +173,7 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
         {
             std::function<double(double)> const f = [&](double x) {
                 levels[i - 1] = last_x = x;
-                ++last_fit_.iterations;
+                ++report.iterations;
                 return last_f = target - solver.survival_probability(i, true);
             };
             if (!std::isnan(root) && settings.update_bounds())
@@ -179,7 +191,7 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
             if (!root_finding_algorithms::brent(f, lower, upper, root, 0.0, settings.tolerance(), eps, 50))
             {
                 tally.add(dates[i], last_f);
-                last_fit_.solver_status = "no level found for " + dates[i].to_string();
+                report.solver_status = "no level found for " + dates[i].to_string();
                 details::check_fail("calibrate_level", file, 174, " black karasinski model not calibrated.");
             }
             if (last_x != root)
@@ -191,12 +203,12 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
         previous_target = target;
     }
     levels[N - 1] = levels[N - 2];
-    last_fit_.solver_status = "every level found";
+    report.solver_status = "every level found";
 
-    if (last_fit_.worst_misfit_bp > 1e4 * settings.tolerance())
+    if (report.worst_misfit_bp > 1e4 * settings.tolerance())
         Warning::warn({"calibrate_level", file, __LINE__},
-                      make_check_message("the survival probability at ", last_fit_.worst_target,
-                                         " misses the curve by ", last_fit_.worst_misfit_bp, "bp, beyond the "
+                      make_check_message("the survival probability at ", report.worst_target,
+                                         " misses the curve by ", report.worst_misfit_bp, "bp, beyond the "
                                          "tolerance of ", 1e4 * settings.tolerance(), "bp"),
                       false);
     if (settings.debug() && logger::GetCurrentVerbosityCutoff() >= 0)

@@ -6,7 +6,7 @@
 #include "Util/datetime.h"
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
-#include "Zivuzevad/calibration/calibration_fit_report.h"
+#include "Zivuzevad/calibration/calibration_fit_record.h"
 #include "Zivuzevad/export.h"
 
 namespace quvira
@@ -22,7 +22,7 @@ class survival_curve;
 // that the model's survival probability to that date matches the curve's. With rate parameters and
 // `use_adjustement`, the intensity state is shifted by the drift its correlation with the HJM rate factors implies
 // (one correlation per rate factor). Writes the caller's parameter in place; of its own state it keeps only the last
-// fit's report, so one object serves one calibration at a time.
+// fit's report, under a lock: several bootstraps (of different parameter sets) may run on one object at once.
 class ZIVUZEVAD_EXPORT calibration_credit_black_karasinski
 {
 public:
@@ -40,9 +40,9 @@ public:
     // misfit exceeds the settings' tolerance is warned of, naming the date and the misfit.
     void calibrate_level(parameter_black_karasinski& parameter) const;
 
-    // How the last calibrate_level went (also one that failed): objective evaluations, and the misfits |curve -
-    // solver| in bp of survival probability at the level dates, the worst one's date.
-    calibration_fit_report const& last_fit() const { return last_fit_; }
+    // How the last calibrate_level to end went (also one that failed): objective evaluations, and the misfits |curve
+    // - solver| in bp of survival probability at the level dates, the worst one's date. Emptied when one starts.
+    calibration_fit_report last_fit() const { return last_fit_.get(); }
 
 private:
     datetime                                                     valuation_date_;
@@ -50,8 +50,8 @@ private:
     std::shared_ptr<calibration_black_karasinski_settings const> settings_;
     std::shared_ptr<parameter_markovian_hjm const>               ir_parameters_;
     matrix<double>                                               correlation_credit_ir_;
-    // Written by calibrate_level, which stays const as callers know it: a record of the call, never read back.
-    mutable calibration_fit_report last_fit_;
+    // Kept by calibrate_level, which stays const as callers know it: a record of the call, never read back.
+    calibration_fit_record last_fit_;
 };
 
 // The credit state's shift per grid date at `date`: the running sum over grid intervals r of
