@@ -20,12 +20,14 @@ class parameter_black_karasinski;
 // next), a_i an optional shift of x (the adjustment); the interval's rate integral is the trapezoid of the two ends.
 //
 // Why y and not x: x spreads like 1/D, so a grid wide enough for x at a late date leaves the early intervals a
-// handful of nodes under mean reversion, while y's spread stays bounded. One grid then serves every date, and forward
-// state prices can be kept from one level date to the next. Over an interval y moves to (D_i / D_(i-1)) y plus a
+// handful of nodes under mean reversion, while y's spread stays bounded. Without mean reversion y still spreads like
+// the square root of time, so the axis follows each grid date's deviation of y (a time-scaled axis: the nodes stay
+// put in units of that deviation, and forward state prices can be kept from one level date to the next). Over an interval y moves to (D_i / D_(i-1)) y plus a
 // normal of variance D_i^2 V_i (V_i that of x's increment); the operator b y d/dy + c/2 d2/dy2 takes b = ln(D_i /
 // D_(i-1)) and the c that gives that variance exactly, with three-point weights fitted to be exact on 1, y and e^y
 // (the rate's own shape), upwind where that would lose positivity. Values are advanced by the two-stage L-stable
-// SDIRK scheme (gamma = 1 - 1/sqrt 2, one factorisation for both stages); the end nodes only discount. Forward mode
+// SDIRK scheme (gamma = 1 - 1/sqrt 2, one factorisation for both stages), an interval split into equal steps where
+// its reaction within a deviation of the middle would turn the scheme's factor negative; the end nodes only discount. Forward mode
 // steps state prices with the transposed matrices, so that both modes give the same numbers to rounding.
 //
 // Calling order: construction, update(model) once, then update_states, then update(adjustments) and any number of
@@ -50,7 +52,10 @@ public:
     // Variances and decays per grid date from a model built on the solver's grid dates (else Error).
     void update(model_black_karasinski const& model);
     // Nodes spread uniformly over y in +- pde_span x standard_deviation (positive and finite, and wide enough for
-    // the node spacing to be a normal number). Use the largest standard deviation of y over the dates to price.
+    // the node spacing to be a normal number) at the dates where y's own deviation reaches it, and over +- pde_span
+    // of that deviation where it is smaller (held at the first level date's before it). Give the largest deviation
+    // of y over the dates to price. Nodes are added (and a vector given to initial_result let go) where neighbours
+    // would lie more than 0.5 apart in y.
     void update_states(double standard_deviation);
     // a_i per grid date, or empty for none.
     void update(std::vector<double> const& adjustments);
