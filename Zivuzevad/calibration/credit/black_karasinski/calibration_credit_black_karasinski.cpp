@@ -153,7 +153,7 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
     size_t i0 = 0;
     while (i0 < N && !(valuation_date_ < dates[i0]))
         ++i0;
-    // One grid for every date, as wide as the factor's widest spread over them.
+    // The axis at the widest spread over the dates; at earlier dates it narrows with their own.
     double widest = 0.0;
     for (size_t i = i0; i < N; ++i)
         widest = std::max(widest, state_standard_deviation(model, dates[i]));
