@@ -13,7 +13,7 @@ class model_markovian_hjm;
 // fraction and exponentials, the same for the decomposition date t (b and the covariance at t step from its
 // model date), the Cholesky factor at t and the integral decays less b. With it the reverse pass evaluates no
 // exponential and searches no date. A record belongs to the model that wrote it and holds until that model's
-// next fill(); reuse one per thread to keep its storage.
+// next fill() or set_state_parameters(); reuse one per thread to keep its storage.
 class ZIVUZEVAD_EXPORT hjm_decomposition_record
 {
 public:
@@ -24,6 +24,7 @@ private:
 
     model_markovian_hjm const* model_ = nullptr;
     size_t                     fill_  = 0;  // the model's fill count when written
+    size_t                     table_set_ = 0;  // and its count of set_state_parameters()
     bool                       from_date_ = false;
     size_t                     dates_     = 0;
     std::vector<size_t>        offsets_;  // laid out as hjm::decomposition_pieces says

@@ -119,6 +119,7 @@ size_t model_markovian_hjm::set_state_parameters(double const* in)
     size_t const n = for_each_block(decay_, integral_decay_, incremental_volatility_sv_, incremental_volatility_mm_,
                                     states_variable_covariance_, !covariance_on_model_dates_,
                                     [in](double* table, size_t at, size_t n) { std::copy_n(in + at, n, table); });
+    ++table_sets_;
     fill_state_drift();
     return n;
 }

@@ -112,7 +112,8 @@ public:
     // `adjoint` has the shape of decompose's output; it is only read.
     void decompose_aad(matrix<double> const& adjoint, datetime const& t, std::vector<datetime> const& dates,
                        double* adjoints, bool from_date) const;
-    // The reverse of the recording decompose, from its record (written by this model since its last fill()).
+    // The reverse of the recording decompose, from its record (written by this model since its last fill() and
+    // set_state_parameters(), both of which may change the tables it was computed from).
     void decompose_aad(matrix<double> const& adjoint, hjm_decomposition_record const& record,
                        double* adjoints) const;
     // Turns the adjoints recorded against the tables into adjoints of the parameter. Run it right after
@@ -271,6 +272,7 @@ private:
     size_t                         incremental_volatility_mm_offset_ = 0;
     size_t                         states_variable_covariance_offset_ = 0;
     size_t                         fills_                             = 0;  // what a decomposition record was written after
+    size_t                         table_sets_                        = 0;  // and set_state_parameters() likewise
     // Per interval k (model date k to k + 1), from fill(): tau, then phi and psi of the exponents -tau lambda_i
     // per factor and tau (lambda_i + lambda_j) per factor pair (speeds only), which fill_aad reads instead of
     // evaluating them again.

@@ -41,6 +41,7 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     size_t const n = dates.size(), F = number_of_factors();
     record.model_     = this;
     record.fill_      = fills_;
+    record.table_set_ = table_sets_;
     record.from_date_ = from_date;
     record.dates_     = n;
     record.offsets_.resize(decomposition_pieces::size_count(n));
@@ -162,6 +163,10 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, hjm_decom
         details::check_fail("decompose_aad", hjm::model_file, __LINE__,
                             "the decomposition record was written by another model or before this model's last "
                             "fill(); decompose into it again");
+    if (record.table_set_ != table_sets_)
+        details::check_fail("decompose_aad", hjm::model_file, __LINE__,
+                            "the decomposition record was written before this model's last set_state_parameters(), "
+                            "which may have changed the tables it was computed from; decompose into it again");
     size_t const n = record.dates_, F = number_of_factors();
     check_rows("decompose_aad", "the adjoint has ", adjoint.rows(), n);
     if (n == 0)

@@ -241,7 +241,8 @@ TEST(model_markovian_hjm_aad_conventions, adjoints_of_the_wrong_shape_are_errors
         "run");
 }
 
-// A record holds what one model computed from its tables: another model, or the same one after fill(),
+// A record holds what one model computed from its tables: another model, or the same one after fill() or
+// set_state_parameters() (which may write other tables, here the packed tables of another parameter set),
 // refuses it rather than read loadings of other values.
 TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_model_until_the_next_fill)
 {
@@ -249,17 +250,43 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     std::vector<double>       adjoints(s.array_size(), 0.0);
     matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
     hjm_decomposition_record  record;
-    testing::error_site const stale{"decompose_aad", "Zivuzevad/models/model_markovian_hjm", 162,
-                                    "the decomposition record was written by another model"};
-    s.model->decompose(loadings, between, maturities, true, record);
-    EXPECT_EQ(record.number_of_dates(), maturities.size());
-    s.model->decompose_aad(seed, record, adjoints.data());
-    testing::expect_error_at([&] { other.model->decompose_aad(seed, record, adjoints.data()); }, stale);
-    s.model->fill();
-    testing::expect_error_at([&] { s.model->decompose_aad(seed, record, adjoints.data()); }, stale);
+    char const* const         file = "Zivuzevad/models/model_markovian_hjm";
+    testing::error_site const stale{"decompose_aad", file, 163, "the decomposition record was written by another model"};
+    testing::error_site const reset{"decompose_aad", file, 167,
+                                    "written before this model's last set_state_parameters()"};
+    auto const                bumped = [&] {
+        hjm_setup           b(two_factors);
+        std::vector<double> tables(b.model->state_parameters_size());
+        b.model->get_state_parameters(tables.data());
+        for (double& v : tables)
+            v *= 1.5;
+        return tables;
+    }();
+    struct
+    {
+        char const*                name;
+        std::function<void()>      change;
+        model_markovian_hjm const* reader;
+        testing::error_site const& site;
+    } const cases[] = {
+        {"another model", [] {}, other.model.get(), stale},
+        {"after fill()", [&] { s.model->fill(); }, s.model.get(), stale},
+        {"after set_state_parameters()", [&] { s.model->set_state_parameters(bumped.data()); }, s.model.get(), reset},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s.model->decompose(loadings, between, maturities, true, record);
+        EXPECT_EQ(record.number_of_dates(), maturities.size());
+        s.model->decompose_aad(seed, record, adjoints.data());
+        c.change();
+        std::vector<double> const before = adjoints;
+        testing::expect_error_at([&] { c.reader->decompose_aad(seed, record, adjoints.data()); }, c.site);
+        EXPECT_EQ(adjoints, before);
+    }
     s.model->decompose(loadings, between, maturities, true, record);
     testing::expect_error_at([&] { s.model->decompose_aad(matrix<double>(2, 2, 1.0), record, adjoints.data()); },
-                             {"decompose_aad", stale.file, 22, "the adjoint has 2 rows for 3 dates"});
+                             {"decompose_aad", file, 22, "the adjoint has 2 rows for 3 dates"});
 }
 
 // A record reused for another decomposition holds nothing of the last one: from the start (b = 0) after one

@@ -53,7 +53,8 @@ public:
 
     // How the last fit that ended went: the solver's status and iterations, and the worst and root-mean-square
     // |market - model| in bp over the fitted targets. A fit whose worst target misses by more than the settings'
-    // tolerance (read as a volatility) and 0.1bp also warns through the logger, naming that target.
+    // tolerance (read as a volatility) and 0.1bp also warns through the logger, naming that target. Each
+    // calibrate starts by clearing it, so after one that threw it says no fit has run (has_run false).
     calibration_fit_report last_fit() const { return last_fit_.get(); }
 
 private:

@@ -31,6 +31,7 @@ std::shared_ptr<parameter_markovian_hjm const> calibration_ir_hjm::calibrate(
     std::shared_ptr<calibration_hjm_settings const> const& settings_pointer, std::vector<double> const& strikes,
     std::shared_ptr<parameter_markovian_hjm const> const& initial) const
 {
+    last_fit_.keep({});  // a fit that throws leaves no report, not the one before it
     check_arguments(correlation, settings_pointer, strikes);
     auto const&  settings = *settings_pointer;
     auto const   strike   = [&](size_t i) { return strikes.empty() ? swaptions_[i]->swap_rate() : strikes[i]; };

@@ -70,7 +70,8 @@ public:
     void implied_volatility_aad(double vbar, double vol, double strike, model_markovian_hjm const& model,
                                 vector<double> const& x, double* adjoints) const;
     // The same two from a record that this target wrote at this strike (else Error) with this model, not refilled
-    // since (else the model's Error): the gradient at the record's boundary state, equal to the overloads above.
+    // nor its tables set since (else the model's Error): the gradient at the record's boundary state, equal to
+    // the overloads above.
     void value_aad(double Y, double strike, model_markovian_hjm const& model, hjm_swaption_record const& record,
                    double* adjoints) const;
     void implied_volatility_aad(double vbar, double vol, double strike, model_markovian_hjm const& model,

@@ -14,8 +14,8 @@ class calibration_ir_hjm_swaption;
 
 // What a swaption target's value computed that the reverse pass reads again: the model's decomposition record
 // and loadings, the boundary state, the boundary's unit normal and each date's distance to it. With it the gradient needs no second decomposition and no second swap evaluation. A record
-// belongs to the target and strike that wrote it, and to the model as long as that model is not refilled
-// (both checked); keep one per target to reuse its storage, so that repricing allocates nothing.
+// belongs to the target and strike that wrote it, and to the model as long as that model is not refilled nor its
+// tables set (both checked); keep one per target to reuse its storage, so that repricing allocates nothing.
 class ZIVUZEVAD_EXPORT hjm_swaption_record
 {
 private:

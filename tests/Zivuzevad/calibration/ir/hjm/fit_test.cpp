@@ -13,6 +13,7 @@
 #include "Core/smp_tools.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_objective.h"
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_transform.h"
+#include "support/expect_error.h"
 #include "fit_fixture.h"
 
 namespace quvira
@@ -241,6 +242,45 @@ TEST(calibration_ir_hjm_fit, last_fit_reports_the_misfit_and_warns_on_a_miss)
         for (std::string const& words : std::vector<std::string>{
                  "Warning: ", "calibrate: the fit misses " + report.worst_target + " by ", "bp, beyond the tolerance of 0.1bp"})
             EXPECT_NE(log.lines[0].find(words), std::string::npos) << log.lines[0];
+    }
+}
+
+// A calibrate that throws, wherever it stops, leaves no report: not the one of the fit before it.
+TEST(calibration_ir_hjm_fit, a_fit_that_throws_leaves_no_report)
+{
+    calibration_ir_hjm const calibration(valuation, flat_curve(0.02), all_kinds({"1Y", "2Y"}, "5Y", {}), act365);
+    auto const                truth_set = truth({0.03}, {0.009}, 0.0);
+    model_markovian_hjm const truth_model(*truth_set, valuation, {}, true, {});
+    auto const                surface  = model_surface(calibration, truth_model);
+    auto const                settings = settings_of({.max_iterations = 20});
+    auto const no_surface = std::make_shared<ir_volatility_function const>(
+        valuation, [](datetime const&, datetime const&, double) { return std::nan(""); });
+    struct
+    {
+        char const*           name;
+        std::function<void()> call;
+        char const*           words;
+    } const cases[] = {
+        {"strikes of another count", [&] { calibration.calibrate(surface, correlation_of(1, 0.0), settings, {0.02}, nullptr); },
+         "strike has different size than swaptions!"},
+        {"no settings", [&] { calibration.calibrate(surface, correlation_of(1, 0.0), nullptr, {}, nullptr); },
+         "calibration settings are null!"},
+        {"a NaN market volatility",
+         [&] { calibration.calibrate(no_surface, correlation_of(1, 0.0), settings, {}, nullptr); },
+         "must be a positive finite number, got nan"},
+    };
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        calibration.calibrate(surface, correlation_of(1, 0.0), settings, {}, nullptr);
+        ASSERT_TRUE(calibration.last_fit().has_run);
+        testing::expect_refused(c.call, "calibrate", c.words);
+        auto const report = calibration.last_fit();
+        EXPECT_FALSE(report.has_run);
+        EXPECT_TRUE(report.solver_status.empty());
+        EXPECT_EQ(report.iterations, 0u);
+        EXPECT_EQ(report.targets, 0u);
+        EXPECT_TRUE(report.worst_target.empty());
     }
 }
 }  // namespace

@@ -194,7 +194,17 @@ TEST(calibration_ir_hjm_swaption_adjoints, a_record_serves_its_target_strike_and
     testing::expect_refused([&] { swaption.implied_volatility_aad(1.0, vol, K, *m.model, record, adjoints.data()); },
                             "decompose_aad", "before this model's last fill()");
     EXPECT_EQ(adjoints, before);
-    // Priced again, it serves again; a caplet's record likewise.
+    // Priced again, it serves again, until the model's tables are set from outside.
+    swaption.value(K, *m.model, x, g, 20, 1e-12, record);
+    swaption.value_aad(1.0, K, *m.model, record, adjoints.data());
+    std::vector<double> tables(m.model->state_parameters_size());
+    m.model->get_state_parameters(tables.data());
+    m.model->set_state_parameters(tables.data());
+    before = adjoints;
+    testing::expect_refused([&] { swaption.value_aad(1.0, K, *m.model, record, adjoints.data()); }, "decompose_aad",
+                            "before this model's last set_state_parameters()");
+    EXPECT_EQ(adjoints, before);
+    // A caplet's record likewise.
     swaption.value(K, *m.model, x, g, 20, 1e-12, record);
     swaption.value_aad(1.0, K, *m.model, record, adjoints.data());
     caplet.value(K, *m.model, x, g, 20, 1e-12, record);
