@@ -174,6 +174,11 @@ std::shared_ptr<parameter_lognormal const> lognormal_model_with_mhjm_ir::calibra
             else
                 t = bx;
         }
+        // A target that is not a finite number gives no volatility, only NaN or infinity in the parameters.
+        if (!std::isfinite(values[i]))
+            details::check_fail("calibrate", file, __LINE__,
+                                make_check_message("the target variance ", values[i], " at date ", i, " (",
+                                                   dates[i].to_string(), ") must be a finite number"));
         // q v^2 + 2 t v + (c1 + p) = 0, taking the larger root.
         double const c1 = h - values[i] + 2.0 * y;
         double const d  = (c1 + p) * q * -4.0 + (2.0 * t) * (2.0 * t);

@@ -38,7 +38,8 @@ public:
     // One volatility row per grid date (row 0 zero), the asset block A as correlation, the grid as
     // volatility dates and `day_convention` for the year fractions. values[i] is the target total
     // variance from dates[0] to dates[i]; values[0] is not read. The grid must be non-empty and strictly
-    // increasing and values at least as long as the grid; with one date nothing is read from values.
+    // increasing and values at least as long as the grid, each target read a finite number; with one date
+    // nothing is read from values.
     // A target below what the rates and the earlier intervals already give yields a negative volatility;
     // a target that no real volatility reaches (negative discriminant) yields 0. Both are warned of.
     std::shared_ptr<parameter_lognormal const> calibrate(

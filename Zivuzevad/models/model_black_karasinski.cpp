@@ -1,6 +1,7 @@
 #include "Zivuzevad/models/model_black_karasinski.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "Core/check_message.h"
@@ -44,6 +45,11 @@ void model_black_karasinski::initialize()
             "nodes, are not finite)");
     require(days >= 1, function, model_file, __LINE__, "time_step_in_days must be at least 1, but is ", days);
     require(!parameter_->levels_parameter().empty(), function, model_file, __LINE__, "the parameter set has no level");
+    // Every path would be NaN from the first step that reads such a level, as the HJM model refuses its own.
+    for (size_t i = 0; i < parameter_->levels_parameter().size(); ++i)
+        require(std::isfinite(parameter_->levels_parameter()[i]), function, model_file, __LINE__,
+                "the parameter's level ", i, " (", parameter_->levels_parameter_dates()[i].to_string(), ") is ",
+                parameter_->levels_parameter()[i], ", not a finite number");
     require(parameter_->parameters() != nullptr, function, model_file, __LINE__,
             "the parameter set holds no HJM parameter set");
     parameter_markovian_hjm const& hjm = *parameter_->parameters();

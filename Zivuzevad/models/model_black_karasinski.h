@@ -34,7 +34,7 @@ class ZIVUZEVAD_EXPORT model_black_karasinski : public aad_state_parameters_mana
 {
 public:
     // Refuses a parameter set that is not one constant speed (model type 0, one decay row), that has no
-    // level, fewer than one quadrature point or a time step under one day.
+    // level, a level that is not a finite number, fewer than one quadrature point or a time step under one day.
     model_black_karasinski(parameter_black_karasinski const& parameter, datetime const& valuation_date,
                            std::vector<datetime> const& dates, bool flag);
     // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -14,10 +16,12 @@
 #include "Zivuzevad/diffusion/credit/diffusion_credit_extended_cir.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_black_karasinski.h"
 #include "Zivuzevad/diffusion/ir/diffusion_ir_extended_cir.h"
+#include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_extended_cir.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_extended_cir.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "support/expect_error.h"
 
 namespace quvira
 {
@@ -43,13 +47,13 @@ std::shared_ptr<parameter_extended_cir const> cir_parameter(double kappa, double
 }
 
 // Levels -3.5 and -3.2 from weeks 0 and 26 (simulation dates), speed 0.1.
-std::shared_ptr<parameter_black_karasinski const> bk_parameter(double sigma)
+std::shared_ptr<parameter_black_karasinski const> bk_parameter(double sigma, std::vector<double> const& levels = {-3.5, -3.2})
 {
     auto const hjm = std::make_shared<parameter_markovian_hjm>(
         matrix<double>{{0.1}}, matrix<double>{{sigma}}, matrix<double>{{1.0}}, std::vector<datetime>{valuation},
         std::vector<datetime>{valuation}, act365, MEAN_REVERSION_SPEED);
     return std::make_shared<parameter_black_karasinski const>(
-        hjm, std::vector<double>{-3.5, -3.2}, std::vector<datetime>{valuation, valuation + 26 * 7.0}, 7, 8);
+        hjm, levels, std::vector<datetime>{valuation, valuation + 26 * 7.0}, 7, 8);
 }
 
 // A rate and a credit diffusion of one factor each, correlated 0.3, on `dates`.
@@ -131,6 +135,33 @@ estimate sample(vector<double> const& x, double expected)
 // The diffusions' slots on the zero fill read at a later date (a simulated view answers only at the date
 // reached, so the slots are asked directly): Black-Karasinski paths have discounted nothing yet, extended
 // CIR paths carry the curve from the first date, and a price over no time is 0.
+// A level that is not a finite number would make every path NaN from the first step that reads it: the model
+// refuses it when built, and so the rate and credit diffusions that build it, as the HJM model refuses its own.
+TEST(short_rate_diffusions_black_karasinski, a_level_that_is_not_finite_is_refused_when_built)
+{
+    double const                nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    pair_of_diffusions const    d   = bk_pair(0.2);
+    std::vector<datetime> const dates = d.dates;
+    struct
+    {
+        std::vector<double> levels;
+        char const*         words;
+    } const rows[] = {
+        {{nan, -3.2}, "the parameter's level 0 (2025-01-01) is nan, not a finite number"},
+        {{-3.5, inf}, "the parameter's level 1 (2025-07-02) is inf, not a finite number"},
+        {{-3.5, -inf}, "the parameter's level 1 (2025-07-02) is -inf, not a finite number"},
+    };
+    for (auto const& r : rows)
+    {
+        auto const p = bk_parameter(0.2, r.levels);
+        for (auto const& build : std::vector<std::function<void()>>{
+                 [&] { model_black_karasinski(*p, valuation, dates, false); },
+                 [&] { diffusion_ir_black_karasinski(dates, d.rates, p); },
+                 [&] { diffusion_credit_black_karasinski(dates, d.hazard, p); }})
+            testing::expect_error_at(build, {"initialize", "Zivuzevad/models/model_black_karasinski", 50, r.words});
+    }
+}
+
 TEST(short_rate_diffusions_slots, after_a_zero_fill)
 {
     for (auto const& d : {cir_pair(0.1), bk_pair(0.3)})

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "hybrid_test_support.h"
@@ -155,6 +158,13 @@ TEST(lognormal_model_with_mhjm_ir_calibrate, one_date_and_bad_grids)
     expect_error_at(run(grid({0, 60, 30}), {0, 0.01, 0.02}, act365()), {"calibrate", file, 28, "but date 2"});
     expect_error_at(run(grid({0, 30, 60}), {0, 0.01}, act365()),
                     {"calibrate", file, 33, "values has 2 entries for 3 grid dates"});
+    // A target that is not a finite number (values[0] is never read).
+    double const nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (auto const& [values, words] : std::vector<std::pair<std::vector<double>, std::string>>{
+             {{0, nan, 0.02}, "the target variance nan at date 1 (" + day(30).to_string() + ") must be a finite number"},
+             {{nan, 0.01, inf}, "the target variance inf at date 2 (" + day(60).to_string() + ") must be a finite number"},
+             {{0, -inf, 0.02}, "the target variance -inf at date 1"}})
+        expect_error_at(run(grid({0, 30, 60}), values, act365()), {"calibrate", file, 179, words});
 
     // Two perfectly opposed asset factors carry no common variance.
     lognormal_equity_with_mhjm_ir const opposed(valuation, caller_matrix(1, 0.0, 2, -1.0, 0.0), rates);

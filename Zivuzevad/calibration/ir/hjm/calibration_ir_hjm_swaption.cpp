@@ -103,6 +103,7 @@ double calibration_ir_hjm_swaption::caplet_value(double strike, matrix<double> c
 double calibration_ir_hjm_swaption::value(double strike, model_markovian_hjm const& model, vector<double>& x,
                                          vector<double>& g, size_t max_iterations, double tolerance) const
 {
+    hjm_swaption_details::check_strike("value", strike);
     size_t const      n = swaption_->all_dates().size(), f = model.number_of_factors();
     hjm_kernels::work storage(n * f + boundary_pieces::size(n, f));
     matrix<double>    D = storage.matrix_view(0, n, f);
@@ -143,6 +144,7 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
         details::check_fail("implied_volatility", file, __LINE__,
                             make_check_message("the swaption starts on ", swaption_->expiry().to_string(),
                                                ", on or before the curve's valuation date: it has no volatility"));
+    hjm_swaption_details::check_strike("implied_volatility", strike);
     hjm_kernels::work storage(x.size());
     vector<double>    g = storage.vector_view(0, x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance), strike);
@@ -159,6 +161,7 @@ double calibration_ir_hjm_swaption::volatility_of_price(double price, double str
 
 void calibration_ir_hjm_swaption::initial_root(vector<double>& x, double strike, model_markovian_hjm const& model) const
 {
+    hjm_swaption_details::check_strike("initial_root", strike);
     if (swaption_->is_caplet())
         return;
     check_state("initial_root", model, x, nullptr);
@@ -192,5 +195,12 @@ double calibration_ir_hjm_swaption::swaption_price_approximation(model_markovian
         sum += (w / A) * (w / A);
     }
     return std::sqrt(sum / swaption_->expiry_double());
+}
+
+void hjm_swaption_details::check_strike(char const* function, double strike)
+{
+    if (!std::isfinite(strike))
+        details::check_fail(function, file, __LINE__,
+                            make_check_message("the strike must be a finite number, got ", strike));
 }
 }  // namespace quvira

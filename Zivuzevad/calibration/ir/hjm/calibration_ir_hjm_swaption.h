@@ -39,9 +39,10 @@ public:
     double                                     swap_rate() const { return swaption_->swap_rate(); }
     std::shared_ptr<interest_rate_swap const> const& swaption() const { return swaption_; }
 
-    // The price at `strike`. x (one entry per factor) is where the boundary search starts and receives the
-    // boundary state; g receives the swap value's gradient there. A caplet leaves both untouched. A search
-    // that misses the tolerance still prices from where it stopped (and logs " pv: %f:").
+    // The price at `strike`, a finite number (else Error, here and in implied_volatility, initial_root and
+    // value_aad). x (one entry per factor) is where the boundary search starts and receives the boundary state; g
+    // receives the swap value's gradient there. A caplet leaves both untouched. A search that misses the
+    // tolerance still prices from where it stopped (and logs " pv: %f:").
     double value(double strike, model_markovian_hjm const& model, vector<double>& x, vector<double>& g,
                  size_t max_iterations, double tolerance) const;
     // The normal volatility of value(): 0 for a price at most the machine epsilon, 10000 for NaN or +inf.

@@ -156,6 +156,7 @@ void calibration_ir_hjm_swaption::value_aad(double Y, double strike, model_marko
                                             vector<double> const& x, double* adjoints) const
 {
     hjm_swaption_details::check_adjoints(adjoints);
+    hjm_swaption_details::check_strike("value_aad", strike);
     size_t const      n = swaption_->all_dates().size(), f = model.number_of_factors();
     hjm_kernels::work storage(2 * n * f);
     matrix<double>    D    = storage.matrix_view(0, n, f);

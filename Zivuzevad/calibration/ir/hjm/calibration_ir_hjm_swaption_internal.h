@@ -18,6 +18,8 @@ inline constexpr char const* file = "Zivuzevad/calibration/ir/hjm/calibration_ir
 
 // The adjoints array of both value_aad overloads must not be null.
 void check_adjoints(double const* adjoints);
+// A strike must be a finite number: NaN or infinity would price NaN without a word.
+void check_strike(char const* function, double strike);
 
 // What value_from_boundary finds that its reverse pass reads again: the boundary's unit normal e and, per date j,
 // the distance d_j = (D_j + x).e and normalcdf(-d_j), laid out in that order after `data`.

@@ -25,6 +25,7 @@ double calibration_ir_hjm_swaption::value(double strike, model_markovian_hjm con
                                          vector<double>& g, size_t max_iterations, double tolerance,
                                          hjm_swaption_record& record) const
 {
+    hjm_swaption_details::check_strike("value", strike);
     size_t const n = swaption_->all_dates().size(), f = model.number_of_factors();
     record.target_ = nullptr;  // until it holds this price whole
     if (record.loadings_.rows() != n || record.loadings_.columns() != f)
@@ -56,6 +57,7 @@ double calibration_ir_hjm_swaption::implied_volatility(double strike, model_mark
 {
     if (!(swaption_->expiry_double() > 0.0))
         return implied_volatility(strike, model, x, max_iterations, tolerance);  // its refusal
+    hjm_swaption_details::check_strike("implied_volatility", strike);
     hjm_kernels::work storage(x.size());
     vector<double>    g = storage.vector_view(0, x.size());
     return volatility_of_price(value(strike, model, x, g, max_iterations, tolerance, record), strike);

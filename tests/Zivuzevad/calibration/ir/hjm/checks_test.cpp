@@ -134,7 +134,7 @@ TEST(calibration_ir_hjm_calibrate, market_strikes_settings_and_expiries_refused)
         auto const     t = target(flat_curve(0.02), expiry, "5Y", "1Y");
         vector<double> x(1, 0.0);
         expect_error_at([&] { t.implied_volatility(0.02, *model, x, 20, 1e-10); },
-                        {"implied_volatility", "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption", 143,
+                        {"implied_volatility", "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption", 144,
                          "on or before the curve's valuation date"});
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Zivuzevad/calibration/settings/calibration_ir_targets_configuration.h"
 #include "calibration_access.h"
 #include "calibration_fixture.h"
+#include "support/expect_error.h"
 
 namespace quvira
 {
@@ -134,6 +137,65 @@ TEST(calibration_ir_hjm_swaption_implied_volatility, guards_and_round_trip)
         EXPECT_NEAR(bachelier::price(swap.swap_rate(), strike, swap.expiry_double(), vol, swap.annuity(), 1.0), price,
                     1e-12 * price);
     }
+}
+
+// A strike that is not a finite number would price NaN and invert to the 10000 of a non-finite price: every
+// method that takes a strike refuses it, naming it, for a swaption and a caplet alike.
+TEST(calibration_ir_hjm_swaption_checks, a_strike_that_is_not_finite_is_refused)
+{
+    constant_model const model({0.03, 0.6}, {0.009, 0.007}, -0.6);
+    auto const           curve = flat_curve(0.025);
+    using price_call           = std::function<void(calibration_ir_hjm_swaption const&, double)>;
+    struct
+    {
+        char const* function;
+        price_call  call;
+    } const methods[] = {
+        {"value",
+         [&](auto const& t, double K) {
+             vector<double> x(2), g(2);
+             t.value(K, *model, x, g, 20, 1e-10);
+         }},
+        {"value",
+         [&](auto const& t, double K) {
+             vector<double>      x(2), g(2);
+             hjm_swaption_record record;
+             t.value(K, *model, x, g, 20, 1e-10, record);
+         }},
+        {"implied_volatility",
+         [&](auto const& t, double K) {
+             vector<double> x(2);
+             t.implied_volatility(K, *model, x, 20, 1e-10);
+         }},
+        {"implied_volatility",
+         [&](auto const& t, double K) {
+             vector<double>      x(2);
+             hjm_swaption_record record;
+             t.implied_volatility(K, *model, x, 20, 1e-10, record);
+         }},
+        {"initial_root",
+         [&](auto const& t, double K) {
+             vector<double> x(2);
+             t.initial_root(x, K, *model);
+         }},
+        {"value_aad",
+         [&](auto const& t, double K) {
+             vector<double>      x(2);
+             std::vector<double> adjoints(model.model->state_parameters_size() + 64, 0.0);
+             t.value_aad(1.0, K, *model, x, adjoints.data());
+         }},
+    };
+    double const inf = std::numeric_limits<double>::infinity();
+    for (auto const& t : {target(curve, "2Y", "5Y", "6M"), target(curve, "2Y", "1Y", "1Y")})
+        for (double const K : {std::numeric_limits<double>::quiet_NaN(), inf, -inf})
+            for (auto const& m : methods)
+            {
+                std::ostringstream words;
+                words << "the strike must be a finite number, got " << K;
+                testing::expect_error_at([&] { m.call(t, K); },
+                                         {m.function, "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_swaption", 203,
+                                          words.str()});
+            }
 }
 
 // The approximation is the normal volatility of the swap rate at the origin: |grad S| / sqrt(T).
