@@ -74,7 +74,7 @@ simulation_manager::simulation_manager(std::vector<std::shared_ptr<diffusion con
     check_correlation(correlation, "simulation_manager", source, __LINE__, "the correlation");
     cholesky_ = correlation;
     if (N > 0 && !cholesky_decomposition(cholesky_.data(), N, cholesky_decomposition_type::L))
-        details::check_fail("simulation_manager", source, __LINE__, "correlation matrix is bad!");
+        semidefinite_correlation_factor(correlation, cholesky_, "simulation_manager", source, __LINE__);
     for (size_t r = 0; r < N; ++r)
         for (size_t c = r + 1; c < N; ++c)
             cholesky_(r, c) = 0.0;

@@ -34,9 +34,11 @@ class ZIVUZEVAD_EXPORT simulation_manager
 public:
     // Checks: at least one diffusion and none null; one non-null change of measure per diffusion; an N x N
     // correlation with N the total number of factors, refused by the rules of the HJM model (a unit
-    // diagonal, entries in [-1, 1], symmetric) and unless positive definite; number_of_brownians = N; at
-    // least as many dates in the random settings as simulation dates (each batch's draws are laid out over
-    // the settings' dates, so fewer would let batches share draws); every diffusion on exactly these dates.
+    // diagonal, entries in [-1, 1], symmetric) and unless positive semi-definite (a singular one, factors
+    // perfectly correlated, is factored with zero pivots: see semidefinite_correlation_factor);
+    // number_of_brownians = N; at least as many dates in the random settings as simulation dates (each batch's
+    // draws are laid out over the settings' dates, so fewer would let batches share draws); every diffusion on
+    // exactly these dates.
     // Warns when a diffusion's block of the correlation differs from the correlation its model uses.
     simulation_manager(std::vector<std::shared_ptr<diffusion const>>&&         diffusions,
                        std::vector<std::shared_ptr<change_of_measure const>>&& change_of_measures,

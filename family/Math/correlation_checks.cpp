@@ -49,4 +49,47 @@ void check_correlation(matrix<double> const& rho, char const* function, char con
                             make_check_message(what, " is not positive semi-definite: its smallest eigenvalue is ",
                                                smallest));
 }
+
+// Column by column: entry (i, j) less what the earlier columns explain, divided by the pivot's root.
+void semidefinite_correlation_factor(matrix<double> const& rho, matrix<double>& factor, char const* function,
+                                     char const* file, int line)
+{
+    size_t const N         = rho.rows();
+    double const tolerance = correlation_tolerance * static_cast<double>(N);
+    factor.fill(0.0);
+    auto const unexplained = [&](size_t i, size_t j) {
+        double s = rho(i, j);
+        for (size_t k = 0; k < j; ++k)
+            s -= factor(i, k) * factor(j, k);
+        return s;
+    };
+    for (size_t j = 0; j < N; ++j)
+    {
+        double const pivot = unexplained(j, j);
+        if (pivot > tolerance)
+        {
+            double const root = std::sqrt(pivot);
+            factor(j, j)      = root;
+            for (size_t i = j + 1; i < N; ++i)
+                factor(i, j) = unexplained(i, j) / root;
+            continue;
+        }
+        if (!(pivot >= -tolerance))
+            details::check_fail(function, file, line,
+                                make_check_message("correlation matrix is bad! It is not positive semi-definite: "
+                                                   "factor ", j, " keeps a variance of ", pivot,
+                                                   " after the factors before it"));
+        for (size_t i = j + 1; i < N; ++i)
+        {
+            double const rest = unexplained(i, j);
+            if (!(std::fabs(rest) <= tolerance))
+                details::check_fail(function, file, line,
+                                    make_check_message("correlation matrix is bad! It is not positive "
+                                                       "semi-definite: factor ", j, " has no variance left after "
+                                                       "the factors before it (", pivot, "), yet its correlation "
+                                                       "with factor ", i, " differs by ", rest,
+                                                       " from what they explain"));
+        }
+    }
+}
 }  // namespace quvira

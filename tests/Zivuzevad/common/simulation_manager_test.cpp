@@ -188,7 +188,9 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
     };
     auto with_null_measure = measures(2);
     with_null_measure[1].reset();
-    matrix<double> const singular(3, 3, 1.0);
+    // Within check_correlation's rounding (smallest eigenvalue -6.7e-13) but not semi-definite: factors 0 and 1
+    // move as one, yet correlate differently with factor 2.
+    matrix<double> const not_semidefinite{{1.0, 1.0, 0.5}, {1.0, 1.0, 0.500001}, {0.5, 0.500001, 1.0}};
     // What the HJM model refuses as a correlation, the manager refuses too (its factor reads only the
     // lower triangle and would take any of these silently).
     matrix<double> asymmetric = identity(3), four = identity(3), tiny = identity(3), nan = identity(3);
@@ -214,7 +216,9 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
         {[&] { make({a, b}, measures(2), four, per_step(4, 3)); }, 74, "the correlation's diagonal entry 1 is 4, not 1"},
         {[&] { make({a, b}, measures(2), tiny, per_step(4, 3)); }, 74, "diagonal entry 2 is 1e-300, not 1"},
         {[&] { make({a, b}, measures(2), nan, per_step(4, 3)); }, 74, "the correlation (1, 0) is nan, outside [-1, 1]"},
-        {[&] { make({a, b}, measures(2), singular, per_step(4, 3)); }, 77, "correlation matrix is bad!"},
+        {[&] { make({a, b}, measures(2), not_semidefinite, per_step(4, 3)); }, 77,
+         "correlation matrix is bad! It is not positive semi-definite: factor 1 has no variance left after the "
+         "factors before it (0), yet its correlation with factor 2 differs by 1e-06 from what they explain"},
         {[&] { make({a, b}, measures(2), identity(3), per_step(4, 2)); }, 96, "number_of_brownians is 2 for 3 random factors"},
         // Fewer dates in the settings than in the simulation: up front too few blocks, per step batches
         // whose blocks overlap.
@@ -230,6 +234,73 @@ TEST(simulation_manager_checks, inconsistent_inputs_fail_with_a_message)
     expect_error_at([&] { manager.data(2); }, {"data", file, 160, "diffusion index 2 is out of range"});
     expect_error_at([&] { manager.propagate(0); }, {"propagate", file, 137, "step 0 does not join two of the 3"});
     expect_error_at([&] { manager.propagate(3); }, {"propagate", file, 137, "step 3 does not join"});
+}
+
+// A correlation that is positive semi-definite but singular (factors that move as one, as an FX rate perfectly
+// correlated with a rate, which the hybrid calibrations accept) is factored with zero pivots: the factor is
+// lower triangular and gives back the correlation to rounding, perfectly correlated factors draw the same
+// normals (or their negatives) to rounding, and the others are correlated as asked within 4 standard errors.
+TEST(simulation_manager_wiring, a_singular_correlation_is_factored_exactly)
+{
+    double const r = 0.3;
+    struct
+    {
+        char const*    name;
+        matrix<double> correlation;
+        size_t         same, as;  // factor `same` draws the normals of factor `as` (or their negatives)
+    } const cases[] = {
+        {"all one", matrix<double>(3, 3, 1.0), 2, 0},
+        {"FX moving with the first rate", {{1.0, r, 1.0}, {r, 1.0, r}, {1.0, r, 1.0}}, 2, 0},
+        {"FX moving against the second rate", {{1.0, r, -r}, {r, 1.0, -1.0}, {-r, -1.0, 1.0}}, 2, 1},
+        {"two of four moving as one",
+         {{1.0, 0.2, 0.2, -0.4}, {0.2, 1.0, 1.0, 0.1}, {0.2, 1.0, 1.0, 0.1}, {-0.4, 0.1, 0.1, 1.0}},
+         2,
+         1},
+    };
+    size_t const paths = 4096;
+    for (auto const& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        size_t const       N = c.correlation.rows();
+        std::vector<event> log;
+        auto const         d = std::make_shared<recording_diffusion>(0, N, log);
+        simulation_manager manager({d}, measures(1), c.correlation, per_step(paths, N), sim_dates);
+        matrix<double> const& L = manager.cholesky();
+        for (size_t i = 0; i < N; ++i)
+            for (size_t j = 0; j < N; ++j)
+            {
+                double product = 0.0;
+                for (size_t k = 0; k < N; ++k)
+                    product += L(i, k) * L(j, k);
+                EXPECT_NEAR(product, c.correlation(i, j), 4e-16) << i << ", " << j;
+                if (j > i)
+                {
+                    EXPECT_EQ(L(i, j), 0.0);
+                }
+            }
+        manager.states_initialize();
+        manager.propagate(1);
+        ASSERT_EQ(d->normals_.size(), 1u);
+        auto const& z    = d->normals_[0];
+        auto const  row  = [&](size_t i) { return z.data() + i * paths; };
+        double const sign = c.correlation(c.same, c.as);
+        for (size_t p = 0; p < paths; ++p)
+            ASSERT_NEAR(row(c.same)[p], sign * row(c.as)[p], 1e-14) << p;
+        for (size_t i = 0; i < N; ++i)
+            for (size_t j = 0; j < i; ++j)
+            {
+                double xy = 0.0, xx = 0.0, yy = 0.0;
+                for (size_t p = 0; p < paths; ++p)
+                {
+                    xy += row(i)[p] * row(j)[p];
+                    xx += row(i)[p] * row(i)[p];
+                    yy += row(j)[p] * row(j)[p];
+                }
+                double const rho = c.correlation(i, j);
+                EXPECT_NEAR(xy / std::sqrt(xx * yy), rho, 4.0 * (1.0 - rho * rho) / std::sqrt(double(paths)) + 1e-15)
+                    << i << ", " << j;
+            }
+    }
 }
 
 // The drift of an HJM diffusion assumes its parameter correlation; drawing with another block warns.
