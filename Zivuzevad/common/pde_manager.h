@@ -40,6 +40,7 @@ public:
                 std::vector<std::shared_ptr<space_grid const>> const& space_grids, std::vector<size_t> const& sizes,
                 std::vector<bool> const& flags, pde_scheme_type type, bool flag, matrix<double> const& correlation);
     // The diffusions and the node indices are held by reference: temporaries would dangle, so they do not compile.
+    // The caller keeps them alive (a reference into an object that dies with the statement compiles and dangles).
     pde_manager(std::vector<std::shared_ptr<diffusion const>>&&, std::shared_ptr<time_grid const> const&,
                 std::vector<size_t> const&, std::vector<std::shared_ptr<space_grid const>> const&,
                 std::vector<size_t> const&, std::vector<bool> const&, pde_scheme_type, bool,

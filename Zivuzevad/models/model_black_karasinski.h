@@ -37,7 +37,8 @@ public:
     // level, a level that is not a finite number, fewer than one quadrature point or a time step under one day.
     model_black_karasinski(parameter_black_karasinski const& parameter, datetime const& valuation_date,
                            std::vector<datetime> const& dates, bool flag);
-    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile. The caller keeps
+    // them alive: `*read_from_json(path)` as argument compiles and dangles (see model_markovian_hjm.h).
     model_black_karasinski(parameter_black_karasinski&&, datetime const&, std::vector<datetime> const&, bool) = delete;
     model_black_karasinski(parameter_black_karasinski const&, datetime const&, std::vector<datetime>&&, bool) = delete;
     model_black_karasinski(model_black_karasinski const&)            = delete;

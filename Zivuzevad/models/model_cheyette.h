@@ -44,7 +44,8 @@ class ZIVUZEVAD_EXPORT model_cheyette : public aad_state_parameters_manager
 public:
     model_cheyette(parameter_cheyette const& parameter, datetime const& valuation_date,
                    std::vector<datetime> const& dates, bool reduced_state, bool use_integral_decay);
-    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile. The caller keeps
+    // them alive: `*read_from_json(path)` as argument compiles and dangles (see model_markovian_hjm.h).
     model_cheyette(parameter_cheyette&&, datetime const&, std::vector<datetime> const&, bool, bool) = delete;
     model_cheyette(parameter_cheyette const&, datetime const&, std::vector<datetime>&&, bool, bool) = delete;
     model_cheyette(model_cheyette const&)            = delete;

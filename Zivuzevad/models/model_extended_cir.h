@@ -45,7 +45,8 @@ public:
     // increasing from the valuation date on.
     model_extended_cir(parameter_extended_cir const& parameter, datetime const& valuation_date,
                        std::vector<datetime> const& dates, bool valuation_date_only);
-    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile. The caller keeps
+    // them alive: `*read_from_json(path)` as argument compiles and dangles (see model_markovian_hjm.h).
     model_extended_cir(parameter_extended_cir&&, datetime const&, std::vector<datetime> const&, bool) = delete;
     model_extended_cir(parameter_extended_cir const&, datetime const&, std::vector<datetime>&&, bool) = delete;
     ~model_extended_cir() override;

@@ -31,7 +31,8 @@ public:
     // at least one volatility date.
     model_lognormal(parameter_lognormal const& parameter, datetime const& valuation_date,
                     std::vector<datetime> const& dates);
-    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile.
+    // The parameter set and the dates are held by address: temporaries would dangle, so they do not compile. The caller keeps
+    // them alive: `*read_from_json(path)` as argument compiles and dangles (see model_markovian_hjm.h).
     model_lognormal(parameter_lognormal&&, datetime const&, std::vector<datetime> const&) = delete;
     model_lognormal(parameter_lognormal const&, datetime const&, std::vector<datetime>&&) = delete;
 

@@ -40,7 +40,12 @@ public:
     model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
                         std::vector<datetime> const& simulation_dates, bool covariance_on_model_dates,
                         std::vector<datetime> const& extra_dates);
-    // The parameter set is held by address: a temporary would dangle, so it does not compile.
+    // The parameter set is held by address: a temporary would dangle, so it does not compile. What the compiler
+    // cannot see still dangles: `model(*parameter_markovian_hjm::read_from_json(path), ...)` keeps the address of
+    // a set whose shared pointer dies at the end of the statement. The caller keeps the set alive for the model's
+    // life, as in
+    //     auto const p = parameter_markovian_hjm::read_from_json(path);
+    //     model_markovian_hjm model(*p, valuation_date, dates, false, {});
     model_markovian_hjm(parameter_markovian_hjm&&, datetime const&, std::vector<datetime> const&, bool,
                         std::vector<datetime> const&) = delete;
     model_markovian_hjm(model_markovian_hjm const&)            = delete;

@@ -15,7 +15,10 @@ class pde_storage;
 class space_grid;
 class time_grid;
 
-// The splitting used on more than one axis; on one axis both are the theta-scheme.
+// The splitting used on more than one axis; on one axis both are the theta-scheme. On correlated axes Douglas
+// takes the mixed term explicitly and is first order in time (a two-factor HJM bond option, correlation 0.9:
+// observed orders 0.7 to 0.97); Craig-Sneyd corrects it and keeps second order (1.87 to 1.98): choose it for
+// second order. Uncorrelated, the two are the same scheme.
 enum pde_scheme_type
 {
     DOUGLAS_ADI     = 0,

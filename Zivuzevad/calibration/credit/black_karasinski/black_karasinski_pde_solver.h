@@ -42,7 +42,8 @@ public:
     black_karasinski_pde_solver(datetime const& valuation_date, std::vector<double>& levels,
                                 parameter_black_karasinski const& parameter, std::vector<datetime> const& dates,
                                 calibration_black_karasinski_settings const& settings);
-    // The parameter set is held by address: a temporary would dangle, so it does not compile.
+    // The parameter set is held by address: a temporary would dangle, so it does not compile. The caller keeps it
+    // alive: `*read_from_json(path)` as argument compiles and dangles (see model_markovian_hjm.h).
     black_karasinski_pde_solver(datetime const&, std::vector<double>&, parameter_black_karasinski&&,
                                 std::vector<datetime> const&, calibration_black_karasinski_settings const&) = delete;
     black_karasinski_pde_solver(black_karasinski_pde_solver const&)            = delete;
