@@ -80,7 +80,6 @@ public:
         if (with_bridge)
         {
             bridge_.emplace(dates_);
-            increments_.resize(batch_size_);
             path_.resize(dates_ * paths_);
         }
     }
@@ -200,30 +199,39 @@ private:
     }
 
     // The bridge needs every date of a path, so the whole batch is built: its plain points, their normals and
-    // each Brownian's bridge, in place. It is kept, so that a batch drawn in pieces is built once: it depends
-    // on its index alone, so skips and draws of either kind read it while they stay inside it.
+    // each Brownian's bridge, in place. A call asking for a whole batch has it built in its own buffer. A
+    // part of a batch is served from a kept copy, so that a batch drawn in pieces is built once: the batch
+    // depends on its index alone, so skips and draws of either kind read the copy while they stay inside it.
     void write_bridged(size_t batch, size_t begin, size_t end, double* output, bool gaussian)
     {
-        if (built_batch_ != batch)
-            build_bridged(batch);
-        double const* increments = increments_.data();
-        if (gaussian)
-            std::copy(increments + begin, increments + end, output);
+        size_t const  size       = end - begin;
+        double const* increments = output;
+        if (built_batch_ != batch && size == batch_size_)
+            build_bridged(batch, output);
         else
-            for (size_t i = begin; i < end; ++i)
-                output[i - begin] = normal_cdf_open(increments[i]);
+        {
+            if (built_batch_ != batch)
+            {
+                kept_.resize(batch_size_);
+                build_bridged(batch, kept_.data());
+                built_batch_ = batch;
+            }
+            increments = kept_.data() + begin;
+            if (gaussian)
+                std::copy(increments, increments + size, output);
+        }
+        if (!gaussian)
+            for (size_t i = 0; i < size; ++i)
+                output[i] = normal_cdf_open(increments[i]);
     }
 
-    void build_bridged(size_t batch)
+    void build_bridged(size_t batch, double* values)
     {
-        built_batch_.reset();
-        double* values = increments_.data();
         write_points(batch, 0, batch_size_, values);
         inverse_normal_cdf(values, batch_size_);
         size_t const stride = brownians_ * paths_;
         for (size_t b = 0; b < brownians_; ++b)
             bridge_->increments(values + b * paths_, values + b * paths_, stride, paths_, path_.data());
-        built_batch_ = batch;
     }
 
     size_t                         dates_, brownians_, paths_, dimension_, batch_size_;
@@ -231,8 +239,9 @@ private:
     std::vector<uint64_t>          shift_;
     size_t                         position_ = 0;
     std::optional<brownian_bridge> bridge_;
-    std::vector<double>            increments_, path_;  // the built batch and the bridge's scratch
-    std::optional<size_t>          built_batch_;        // the index of the batch increments_ holds
+    std::vector<double>            path_;         // the bridge's scratch
+    std::vector<double>            kept_;         // the batch last built for a part of it, from the first such call
+    std::optional<size_t>          built_batch_;  // its index
 };
 }  // namespace
 

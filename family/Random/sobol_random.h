@@ -21,7 +21,8 @@ namespace quvira::random_detail
 // With the Brownian bridge, coordinate j·B + b is the j-th normal of Brownian b's bridge over the dates,
 // so the first coordinates, the best spread ones, shape the coarsest points. The Gaussians are the
 // bridge's increments over unit steps, independent standard normals; the uniforms are their normal CDF.
-// The bridge needs a batch whole: the generator builds it once and keeps it (D·B·P doubles, and D·P of
-// scratch) while draws stay inside it, so a batch drawn in pieces costs what one call does.
+// The bridge needs a batch whole: a call asking for a whole batch has it built in its own buffer; for a part
+// of one the generator builds the batch once and keeps it (D·B·P doubles, from the first such call) while
+// draws stay inside it, so a batch drawn in pieces costs what one call does. Either way D·P of scratch.
 std::shared_ptr<random> make_sobol_random(random_settings const& settings, bool brownian_bridge);
 }  // namespace quvira::random_detail
