@@ -192,6 +192,37 @@ private:
                    decomposition_pieces const& pieces) const;
     void state_drift_step(size_t m, datetime const& start, datetime const& end, vector<double>& out) const;
 
+    // The start t of integrals of D from t: its model date k, the year fraction tau past it, the rest of its
+    // interval, and whether some factor's I(T) - I(t) would cancel there (speeds only), so that the integrals
+    // are summed on their own pieces (integral_between) instead.
+    struct integral_pivot
+    {
+        size_t k;
+        double tau;
+        double rest;
+        bool   relative;
+    };
+    // t lies tau years after model date kt; D(t) into decay_t when relative.
+    integral_pivot pivot(size_t kt, double tau, double* decay_t) const;
+    double         rest_of_interval(size_t k, double tau) const;
+    size_t         interval_stride() const;
+    void           integral_between(integral_pivot const& t, double const* decay_t, double const* phi_t, size_t kT,
+                                    double tau_T, double const* phi_T, double* u, bool scaled) const;
+    void           scaled_covariance(size_t kt, double tau_t, double* covariance) const;
+    void           scaled_covariance_aad(double* adjoint, size_t kt, double tau_t, double* speeds, double* touched,
+                                         double* adjoints) const;
+    void           integral_ends_aad(double const* u_bar, integral_pivot const& t, double const* decay_t,
+                                     double const* psi_t, size_t kT, double tau_T, double const* phi_T,
+                                     double const* psi_T, double* speeds, double* touched, double* log_decay_slots) const;
+    void           whole_intervals_aad(integral_pivot const& t, double const* decay_t, double const* ends,
+                                       double* speeds, double* touched, double* log_decay_slots) const;
+    void           scaled_term_aad(double const* adjoint, integral_pivot const& t, double const* decay_t, size_t l,
+                                   double tau, double const* phi, double const* psi, double* speeds, double* touched,
+                                   double* log_decay_slots) const;
+    ZIVUZEVAD_LOCAL void relative_dates_aad(double const* adjoint, decomposition_pieces const& pieces,
+                                            double const* psis, double* factor_adjoint, double* speeds,
+                                            double* touched, double* adjoints) const;
+
     void decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
     void integral_decay_step_aad(vector<double> const& adjoint, datetime const& t, size_t k, double* adjoints) const;
     inline bool decay_interval_aad(double const* adjoint, size_t k, bool stepped, double tau, double* speeds,

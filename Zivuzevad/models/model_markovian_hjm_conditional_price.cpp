@@ -34,11 +34,12 @@ double model_markovian_hjm::bond_exponent(char const* function, datetime const& 
                             make_check_message("the date ", t.to_string(), " is before the valuation date ",
                                                valuation_date_.to_string()));
     size_t const   F = number_of_factors();
-    hjm::scratch   s(F * F + 2 * F);
+    hjm::scratch   s(F * F + 5 * F);
     matrix<double> C  = s.matrix_view(0, F, F);
     vector<double> It = s.vector_view(F * F, F);
     vector<double> IT = s.vector_view(F * F + F, F);
-    states_variable_covariance_step(t, date_offset(t), C);
+    size_t const   kt = date_offset(t);
+    states_variable_covariance_step(t, kt, C);
     integral_decay(t, It);
     integral_decay(T, IT);
     for (size_t f = 0; f < F; ++f)
@@ -46,7 +47,35 @@ double model_markovian_hjm::bond_exponent(char const* function, datetime const& 
         u[f]  = IT[f] - It[f];
         IT[f] = IT[f] + It[f];
     }
-    return hjm::quadratic_form(u, C.data(), IT.data(), F);
+    // Where the difference cancels, u is summed from t instead, scaled by D(t); with the covariance on the model
+    // dates, so are the states, whose covariance D(t) C(t) D(t) stays finite where C(t) overflows.
+    double*              decay_t = s.data(F * F + 2 * F);
+    integral_pivot const pv      = pivot(kt, t > model_dates_[kt] ? fraction(model_dates_[kt], t) : 0.0, decay_t);
+    if (!pv.relative || !(T >= t))
+        return hjm::quadratic_form(u, C.data(), IT.data(), F);
+    double*       phi_t  = s.data(F * F + 3 * F);
+    double*       phi_T  = s.data(F * F + 4 * F);
+    size_t const  kT     = date_offset(T);
+    double const  tau_T  = T > model_dates_[kT] ? fraction(model_dates_[kT], T) : 0.0;
+    double const  length = kT == kt ? tau_T - pv.tau : tau_T;
+    double const* lt = decays_row(kt), *lT = decays_row(kT);
+    for (size_t f = 0; f < F; ++f)
+    {
+        phi_t[f] = hjm::phi(-pv.rest * lt[f]);
+        phi_T[f] = hjm::phi(-length * lT[f]);
+    }
+    integral_between(pv, decay_t, phi_t, kT, tau_T, phi_T, u, true);
+    double q = 0.0;
+    if (covariance_on_model_dates_)
+    {
+        scaled_covariance(kt, pv.tau, C.data());
+        for (size_t f = 0; f < F; ++f)
+            IT[f] /= decay_t[f];
+        q = hjm::quadratic_form(u, C.data(), IT.data(), F);
+    }
+    for (size_t f = 0; f < F; ++f)
+        u[f] *= decay_t[f];
+    return covariance_on_model_dates_ ? q : hjm::quadratic_form(u, C.data(), IT.data(), F);
 }
 
 void model_markovian_hjm::state_drift(datetime const& t, vector<double>& out) const

@@ -78,13 +78,30 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     }
     int const    type  = model_type();
     size_t const pairs = decomposition_pieces::pairs(F);
+    size_t const kt    = p.offsets[n];
+    // Where I(T_j) - I(t) would cancel, the states are scaled by D(t) (kept in b): the bases are the integrals
+    // from t over D(t), summed on their pieces, and L the factor of D(t) C(t) D(t), summed from the parameters
+    // (the covariance on the model dates then, of the order of sigma^2 / speed where C(t) would overflow). t's
+    // row holds the exponent of the rest of t's interval, and dates within it theirs from t.
+    integral_pivot pv{kt, p.fractions[n], 0.0, false};
+    if (from_date && type == MEAN_REVERSION_SPEED && covariance_on_model_dates_)
+    {
+        pv = pivot(kt, p.fractions[n], p.b);
+        for (size_t j = 0; j < n && pv.relative; ++j)
+            pv.relative = dates[j] >= t;
+    }
+    *p.relative = pv.relative;
     if (type == MEAN_REVERSION_SPEED)
     {
         for (size_t j = 0; j <= n; ++j)
         {
             double const* lambda = decays_row(p.offsets[j]);
+            double const  length = !pv.relative ? p.fractions[j]
+                                   : j == n     ? pv.rest
+                                   : p.offsets[j] == kt ? p.fractions[j] - pv.tau
+                                                        : p.fractions[j];
             for (size_t f = 0; f < F; ++f)
-                p.exponents[j * F + f] = -p.fractions[j] * lambda[f];
+                p.exponents[j * F + f] = -length * lambda[f];
         }
         // Not stepped, t's fraction is 0 and so are the pairs' exponents.
         hjm::pair_exponents(p.fractions[n], decays_row(p.offsets[n]), F, p.pair_exponents);
@@ -92,17 +109,22 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
     }
 
     // b = I(t) and L, as integral_decay_step and states_variable_cholesky give them at t.
-    size_t const kt = p.offsets[n];
-    std::fill_n(p.b, F, 0.0);
-    if (from_date)
+    if (!pv.relative)
+        std::fill_n(p.b, F, 0.0);
+    if (from_date && !pv.relative)
     {
         std::copy_n(integral_decay_.data() + kt * F, F, p.b);
         if (p.stepped[n])
             add_integral_term(kt, p.fractions[n], p.phis + n * F, p.b);
     }
-    std::copy_n(states_variable_covariance_.data() + kt * F * F, F * F, p.factor);
-    if (p.stepped[n])
-        add_covariance_increment(kt, p.fractions[n], p.pair_phis, p.factor);
+    if (pv.relative)
+        scaled_covariance(kt, pv.tau, p.factor);
+    else
+    {
+        std::copy_n(states_variable_covariance_.data() + kt * F * F, F * F, p.factor);
+        if (p.stepped[n])
+            add_covariance_increment(kt, p.fractions[n], p.pair_phis, p.factor);
+    }
     factor_covariance(t, p.factor);
 
     double const* l = p.factor;
@@ -117,15 +139,18 @@ void model_markovian_hjm::decompose(matrix<double>& out, datetime const& t, std:
         bool const    decays = p.stepped[j] && type == PIECEWISE_DECAY;
         double const* Dk     = decay_.data() + k * F;
         double const* lambda = decays ? decays_row(k) : nullptr;
-        for (size_t f = 0; f < F; ++f)
-        {
-            double v = I[f];
-            if (speed)
-                v += (Dk[f] * tau) * p.phis[j * F + f];
-            else if (decays)
-                v += tau * lambda[f];
-            u[f] = v - p.b[f];
-        }
+        if (pv.relative)
+            integral_between(pv, p.b, p.phis + n * F, k, tau, p.phis + j * F, u, true);
+        else
+            for (size_t f = 0; f < F; ++f)
+            {
+                double v = I[f];
+                if (speed)
+                    v += (Dk[f] * tau) * p.phis[j * F + f];
+                else if (decays)
+                    v += tau * lambda[f];
+                u[f] = v - p.b[f];
+            }
         double* row = out.data() + j * F;
         for (size_t c = 0; c < F; ++c)
         {
@@ -229,19 +254,9 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
             close_run();
             k = p.offsets[j];
         }
-        double const* mj = m + j * F;
-        double const* u  = p.bases + j * F;
+        hjm::row_reverse(l, m + j * F, p.bases + j * F, F, ub, G);
         for (size_t i = 0; i < F; ++i)
-        {
-            double sum = 0.0;
-            for (size_t c = 0; c <= i; ++c)
-            {
-                sum += l[i * F + c] * mj[c];
-                G[i * F + c] += u[i] * mj[c];
-            }
-            ub[i] = sum;
-            b_sum[i] += sum;
-        }
+            b_sum[i] += ub[i];
         double const tau = p.fractions[j];
         for (size_t f = 0; f < F; ++f)
         {
@@ -263,6 +278,33 @@ void model_markovian_hjm::decompose_dates_aad(double const* m, decomposition_pie
         for (size_t c = 0; c <= i; ++c)
             g[i * F + c] += G[i * F + c];
     }
+}
+
+// The dates' pass for bases summed from t and scaled by D(t): u-bar = L m_j to the pieces of each integral,
+// G += u_j m_j'.
+void model_markovian_hjm::relative_dates_aad(double const* m, decomposition_pieces const& p, double const* psis,
+                                             double* g, double* speeds, double* touched, double* adjoints) const
+{
+    size_t const         n = p.dates, F = p.factors, kt = p.offsets[n];
+    integral_pivot const pv{kt, p.fractions[n], rest_of_interval(kt, p.fractions[n]), true};
+    hjm::scratch         s(F + model_dates_.size() * F);
+    double*              ub        = s.data();
+    double*              ends      = s.data(F);
+    double*              log_decay = get_state_parameters_aad(decay_offset_, 0, adjoints);
+    double const*        l         = p.factor;
+    for (size_t j = 0; j < n; ++j)
+    {
+        hjm::row_reverse(l, m + j * F, p.bases + j * F, F, ub, g);
+        if (hjm::negligible(ub, F))
+            continue;
+        size_t const k = p.offsets[j];
+        integral_ends_aad(ub, pv, p.b, psis + n * F, k, p.fractions[j], p.phis + j * F,
+                          psis + j * F, speeds, touched, log_decay);
+        if (k > kt)
+            for (size_t f = 0; f < F; ++f)
+                ends[k * F + f] += ub[f];
+    }
+    whole_intervals_aad(pv, p.b, ends, speeds, touched, log_decay);
 }
 
 // The covariance's adjoint at t (zeroed by the caller) from the factor's, G; whether any factor was active. With
@@ -309,7 +351,11 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
     double* pair_psis          = psis + (n + 1) * F;
     if (model_type() == MEAN_REVERSION_SPEED)
         hjm::psi(p.exponents, p.phis, psis, (n + 1) * F + pairs);
-    decompose_dates_aad<Factors>(adjoint.data(), p, psis, g, b_adjoint, speed, touched, pair_psis + pairs, adjoints);
+    if (*p.relative != 0)
+        relative_dates_aad(adjoint.data(), p, psis, g, speed, touched, adjoints);
+    else
+        decompose_dates_aad<Factors>(adjoint.data(), p, psis, g, b_adjoint, speed, touched, pair_psis + pairs,
+                                     adjoints);
 
     size_t const kt = p.offsets[n], rt = decays_row_index(kt);
     bool const   stepped_t = p.stepped[n] != 0;
@@ -319,7 +365,10 @@ void model_markovian_hjm::decompose_aad(matrix<double> const& adjoint, bool from
                               adjoints);
         touched[rt] = 1.0;
     }
-    if (decomposition_factor_aad<Factors>(g, p.factor, covariance_adjoint))
+    bool const factored = decomposition_factor_aad<Factors>(g, p.factor, covariance_adjoint);
+    if (factored && *p.relative != 0)
+        scaled_covariance_aad(covariance_adjoint, kt, p.fractions[n], speed, touched, adjoints);
+    else if (factored)
     {
         parameter_rows_aad const rows_t{speed + rt * F, covariance_adjoint + F * F, covariance_adjoint + F * F + F};
         touched[rt] = 1.0;

@@ -66,6 +66,22 @@ inline void integral_term_aad(double a, double tau, double D, double phi, double
     integral_slot += a;
 }
 
+// One date's row (u' L with L lower, F x F) in reverse from its adjoint m: u_bar = L m and G += u m' over the
+// lower triangle.
+inline void row_reverse(double const* l, double const* m, double const* u, size_t F, double* u_bar, double* G)
+{
+    for (size_t i = 0; i < F; ++i)
+    {
+        double sum = 0.0;
+        for (size_t c = 0; c <= i; ++c)
+        {
+            sum += l[i * F + c] * m[c];
+            G[i * F + c] += u[i] * m[c];
+        }
+        u_bar[i] = sum;
+    }
+}
+
 // Makes `out` hold n values: storage of its own when it has none, else the plain-assignment size check.
 inline void prepare_output(vector<double>& out, size_t n)
 {
@@ -104,6 +120,7 @@ struct model_markovian_hjm::decomposition_pieces
     size_t  factors        = 0;
     size_t* offsets        = nullptr;  // per date and t: the model date it steps from
     size_t* stepped        = nullptr;  // per date and t: 1 when it lies after that model date
+    size_t* relative       = nullptr;  // 1 when the bases are integrals from t summed on their pieces, b then D(t)
     double* fractions      = nullptr;  // per date and t: the year fraction from that model date
     double* exponents      = nullptr;  // per date and t, per factor: -fraction x speed
     double* phis           = nullptr;  // per date and t, per factor: phi of the exponent
@@ -114,10 +131,10 @@ struct model_markovian_hjm::decomposition_pieces
     double* pair_phis      = nullptr;
 
     static size_t pairs(size_t F) { return F * (F + 1) / 2; }
-    static size_t size_count(size_t n) { return 2 * (n + 1); }
+    static size_t size_count(size_t n) { return 2 * (n + 1) + 1; }
     static size_t value_count(size_t n, size_t F) { return (n + 1) * (1 + 2 * F) + 2 * pairs(F) + n * F + F * F + F; }
     decomposition_pieces(size_t n, size_t F, size_t* sizes, double* values)
-        : dates(n), factors(F), offsets(sizes), stepped(sizes + n + 1)
+        : dates(n), factors(F), offsets(sizes), stepped(sizes + n + 1), relative(sizes + 2 * (n + 1))
     {
         double* next = values;
         auto    take = [&next](size_t count) { return std::exchange(next, next + count); };

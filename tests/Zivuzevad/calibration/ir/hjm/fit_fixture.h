@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -83,6 +85,45 @@ inline std::shared_ptr<ir_volatility_surface const> model_surface(calibration_ir
             return vols.at({expiry.value(), end.value()});
         });
 }
+
+// A target's price after moving state parameter k of P by h (the boundary searched afresh, tightly); P and the
+// model built on it are restored after.
+inline double bumped_price(parameter_markovian_hjm& P, model_markovian_hjm& model, calibration_ir_hjm_swaption const& t,
+                           double K, size_t k, double h)
+{
+    std::vector<double> state(P.state_parameters_size());
+    P.get_state_parameters(state.data());
+    state[k] += h;
+    P.set_state_parameters(state.data());
+    model.fill();
+    size_t const   F = model.number_of_factors();
+    vector<double> x(F), g(F);
+    t.initial_root(x, K, model);
+    double const price = t.value(K, model, x, g, 50, 1e-15);
+    state[k] -= h;
+    P.set_state_parameters(state.data());
+    model.fill();
+    return price;
+}
+
+// Central differences of a target's price in every state parameter of P, and the largest in magnitude.
+struct price_differences
+{
+    std::vector<double> fd;
+    double              scale = 0.0;
+
+    price_differences(parameter_markovian_hjm& P, model_markovian_hjm& model, calibration_ir_hjm_swaption const& t,
+                      double K)
+        : fd(P.state_parameters_size())
+    {
+        for (size_t k = 0; k < fd.size(); ++k)
+        {
+            double const h = 1e-6;
+            fd[k]          = (bumped_price(P, model, t, K, k, h) - bumped_price(P, model, t, K, k, -h)) / (2 * h);
+            scale          = std::max(scale, std::abs(fd[k]));
+        }
+    }
+};
 
 // A parameter set of constant speeds and volatilities on one date beyond every target.
 inline std::unique_ptr<parameter_markovian_hjm> truth(std::vector<double> const& speeds,

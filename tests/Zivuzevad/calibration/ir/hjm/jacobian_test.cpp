@@ -49,22 +49,9 @@ struct stepped_model
         adjoint_size = assign_adjoint_offsets(*parameter, *model);
     }
 
-    // The price after moving state parameter k by h (searched afresh, tightly).
     double bumped_price(calibration_ir_hjm_swaption const& t, double K, size_t k, double h)
     {
-        std::vector<double> state(parameter->state_parameters_size());
-        parameter->get_state_parameters(state.data());
-        state[k] += h;
-        parameter->set_state_parameters(state.data());
-        model->fill();
-        size_t const   F = model->number_of_factors();
-        vector<double> x(F), g(F);
-        t.initial_root(x, K, *model);
-        double const price = t.value(K, *model, x, g, 50, 1e-15);
-        state[k] -= h;
-        parameter->set_state_parameters(state.data());
-        model->fill();
-        return price;
+        return calibration_test::bumped_price(*parameter, *model, t, K, k, h);
     }
 };
 
@@ -147,19 +134,11 @@ TEST(calibration_ir_hjm_swaption_adjoints, value_gradient_in_state_parameters)
         m.model->fill_aad(recorded.data());
         t.value_aad(1.0, K, *m.model, x, recomputed.data());
         m.model->fill_aad(recomputed.data());
-        size_t const        n = m.parameter->state_parameters_size();
-        std::vector<double> fd(n);
-        double              scale = 0.0;
-        for (size_t k = 0; k < n; ++k)
+        price_differences const d(*m.parameter, *m.model, t, K);
+        for (size_t k = 0; k < d.fd.size(); ++k)
         {
-            double const h = 1e-6;
-            fd[k]          = (m.bumped_price(t, K, k, h) - m.bumped_price(t, K, k, -h)) / (2 * h);
-            scale          = std::max(scale, std::abs(fd[k]));
-        }
-        for (size_t k = 0; k < n; ++k)
-        {
-            EXPECT_NEAR(recorded[k], fd[k], c.tolerance * scale) << k;
-            EXPECT_NEAR(recorded[k], recomputed[k], 1e-13 * scale) << k;
+            EXPECT_NEAR(recorded[k], d.fd[k], c.tolerance * d.scale) << k;
+            EXPECT_NEAR(recorded[k], recomputed[k], 1e-13 * d.scale) << k;
         }
     }
 }
