@@ -9,6 +9,7 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_objective.h"
 #include "fit_fixture.h"
 #include "fast_reversion_references.h"
+#include "swaption_references.h"
 
 // Fast mean reversion over long horizons: speed x expiry up to 600, where D(t) ~ e^{-600} and the state covariance
 // ~ e^{1200}, while what a price needs is of order one.
@@ -34,9 +35,9 @@ std::string name_of(price_row const& r)
            std::to_string(std::lround(r.shift * 1e4)) + "bp";
 }
 
-// One factor: the payer from the target against the exact Hull-White price. Two: the model's loadings against
-// G2++'s.
-TEST(calibration_ir_hjm_fast_mean_reversion, swaption_prices_and_loadings_against_closed_forms)
+// The payer from the target against the exact Hull-White price (one factor) or quadrature over G2++'s loadings,
+// which the model's must match (two), to 1e-8 of the price or 1e-12.
+TEST(calibration_ir_hjm_fast_mean_reversion, swaption_prices_against_hull_white_and_g2_quadrature)
 {
     auto const curve = flat_curve(0.025);
     double     worst = 0.0;
@@ -56,7 +57,10 @@ TEST(calibration_ir_hjm_fast_mean_reversion, swaption_prices_and_loadings_agains
                     vector<double> x(F), g(F);
                     t.initial_root(x, K, *model);
                     double const price = t.value(K, *model, x, g, 100, 1e-14);
-                    if (F == 2)
+                    double truth = 0.0;
+                    if (F == 1)
+                        truth = one_factor_payer(swap, K, jamshidian{a, sigma});
+                    else
                     {
                         // The tables' part: the model's loadings are G2++'s.
                         auto const D = g2_loadings(swap, {slow, a}, {sigma_slow, sigma}, rho);
@@ -64,18 +68,17 @@ TEST(calibration_ir_hjm_fast_mean_reversion, swaption_prices_and_loadings_agains
                         for (size_t i = 0; i < D.rows(); ++i)
                             for (size_t c = 0; c < 2; ++c)
                                 EXPECT_NEAR(M(i, c), D(i, c), 1e-12 * std::abs(D(i, 0)) + 1e-16) << i << "," << c;
-                        EXPECT_TRUE(std::isfinite(price));
-                        continue;
+                        double const   norm = std::hypot(g[0], g[1]);
+                        vector<double> e(2);
+                        e[0]  = g[0] / norm;
+                        e[1]  = g[1] / norm;
+                        truth = quadrature_price(swap, K, D, e, 64);
                     }
-                    double const truth = one_factor_payer(swap, K, a, sigma);
-                    double const bound = std::max(1e-8 * truth, 1e-12);
-                    // Deep in the money at fast reversion the boundary search runs away (to x ~ 8e13): its own
-                    // mend is another piece of work.
-                    if (F == 1 && a >= 1.0 && std::string(expiry) == "30Y" && shift == -0.05)
-                    {
-                        EXPECT_TRUE(std::isfinite(price));
-                        continue;
-                    }
+                    double bound = std::max(1e-8 * truth, 1e-12);
+                    // Two slow factors over 30 years bend the exercise boundary: the pricer's half space misses up
+                    // to 2.9e-7 of the price there (8e-6 of it), not the tables' doing.
+                    if (F == 2 && a == 0.0 && std::string(expiry) == "30Y")
+                        bound = 5e-7;
                     EXPECT_NEAR(price, truth, bound);
                     worst = std::max(worst, std::abs(price - truth) / bound);
                 }

@@ -5,26 +5,26 @@
 
 #include "Vectorization/matrix.h"
 #include "calibration_fixture.h"
+#include "swaption_references.h"
 
-// Independent references at any speed, from the textbook's closed forms: the tables play no part.
+// Independent references at any speed and strike, from the textbook's closed forms: the tables play no part.
 namespace quvira::calibration_test
 {
-// The one-factor (Hull-White) payer at any strike: with y ~ N(0, V) the state at expiry, V = sigma^2 (1 - e^{-2 a
-// T}) / (2 a), B_i = (1 - e^{-a (T_i - T)}) / a and bond i = P_i/P_0 exp(-B_i y - B_i^2 V / 2), the payoff (1 - sum c_i bond_i)+ is integrated exactly between the roots in y of its inside (found on a
+// The one-factor (Hull-White) payer at any strike: with y ~ N(0, V) the state at expiry and bond i = P_i/P_0
+// exp(-B_i y - B_i^2 V / 2) (V and B as `model` gives them), the payoff (1 - sum c_i bond_i)+ is integrated exactly between the roots in y of its inside (found on a
 // grid of V's standard deviations), each piece a sum of normal distributions. Jamshidian's split needs positive
 // coupons; this does not.
-inline double one_factor_payer(interest_rate_swap const& swap, double K, double speed, double sigma)
+inline double one_factor_payer(interest_rate_swap const& swap, double K, jamshidian const& model)
 {
-    auto const mean = [speed](double t) { return speed == 0.0 ? t : -std::expm1(-speed * t) / speed; };
     auto const&         dates = swap.all_dates();
     auto const&         P0    = swap.dfs();
-    double const        T = years(dates[0]), s = sigma * std::sqrt(0.5 * mean(2.0 * T));
+    double const        T = years(dates[0]), s = std::sqrt(model.variance(T));
     size_t const        n = dates.size();
     std::vector<double> c(n, 0.0), b(n, 0.0);
     for (size_t i = 1; i < n; ++i)
     {
         c[i] = K * swap.fixed_leg_instrument()->dcf(i - 1) + (i + 1 == n ? 1.0 : 0.0);
-        b[i] = mean(years(dates[i]) - T);
+        b[i] = model.B(T, years(dates[i]));
     }
     auto const inside = [&](double z) {  // z = y / s
         double sum = 1.0;

@@ -113,8 +113,7 @@ double adjoint_error(calibration_ir_hjm_swaption const& t, double K, constant_mo
 // One factor: exact up to the tables' and the root's rounding; the gradient within 3e-7 (measured). Two: the half
 // space beyond the boundary point stands for a region bounded by a slightly curved surface (measured 2e-8 of the
 // price at most), and the gradient holds that boundary still (3.5e-5 far out of the money, 2e-7 at the money).
-// a = 1 over 30 years (a t up to 60) stretches the tables themselves (4e-4 off at the money, the gradient in the
-// speed far off): there only the search and loosely the price are checked.
+// a = 1 over 30 years (a t up to 60) holds the same bounds.
 TEST(calibration_ir_hjm_swaption_moneyness, prices_and_gradients_match_jamshidian_quadrature_and_differences)
 {
     auto const curve = flat_curve(0.03);
@@ -127,8 +126,7 @@ TEST(calibration_ir_hjm_swaption_moneyness, prices_and_gradients_match_jamshidia
         {
             auto const   t           = target(curve, s.expiry, s.length, "1Y");
             auto const&  swap        = *t.swaption();
-            bool const   long_tables = c.speeds.back() * years(swap.end()) > 20.0;
-            double const tolerance   = long_tables ? 2e-3 : one ? 1e-10 : 1e-7;
+            double const tolerance   = one ? 1e-10 : 1e-7;
             for (double const shift : shifts)
             {
                 double const   K = t.swap_rate() + shift;
@@ -148,10 +146,7 @@ TEST(calibration_ir_hjm_swaption_moneyness, prices_and_gradients_match_jamshidia
                     double const receiver = jamshidian{c.speeds[0], c.volatilities[0]}.swaption(swap, K, 1.0);
                     EXPECT_NEAR(price - swap.value(K, swap.dfs()), receiver, tolerance * std::max(exact, 1e-2));
                 }
-                if (!long_tables)
-                {
-                    EXPECT_LT(adjoint_error(t, K, model, adjoints, x), one ? 1e-6 : 1e-4);
-                }
+                EXPECT_LT(adjoint_error(t, K, model, adjoints, x), one ? 1e-6 : 1e-4);
             }
         }
     }
