@@ -203,7 +203,7 @@ private:
         bool   relative;
     };
     // t lies tau years after model date kt; D(t) into decay_t when relative.
-    integral_pivot pivot(size_t kt, double tau, double* decay_t) const;
+    inline integral_pivot pivot(size_t kt, double tau, double* decay_t) const;
     double         rest_of_interval(size_t k, double tau) const;
     size_t         interval_stride() const;
     void           integral_between(integral_pivot const& t, double const* decay_t, double const* phi_t, size_t kT,

@@ -1,7 +1,4 @@
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <numbers>
 
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -13,31 +10,6 @@
 // pieces, all positive, keeps full precision at any speed.
 namespace quvira
 {
-namespace
-{
-// Below a decay at t of about 2 to this power a factor's difference I(T) - I(t) would keep fewer than 32 bits (its
-// relative error eps/D(t) beyond 2e-10); above it the tables' difference stays, bit for bit.
-constexpr double cancelling_exponent = -20.0;
-}  // namespace
-
-model_markovian_hjm::integral_pivot model_markovian_hjm::pivot(size_t kt, double tau, double* decay_t) const
-{
-    size_t const  F      = number_of_factors();
-    double const* D      = decay_.data() + kt * F;
-    double const* lambda = decays_row(kt);
-    // log2 D(t) from D_kt's binary exponent, within one: the exponentials only where they serve.
-    bool cancels = false;
-    for (size_t f = 0; f < F; ++f)
-    {
-        auto const exponent = static_cast<int>((std::bit_cast<std::uint64_t>(D[f]) >> 52) & 0x7ff) - 1023;
-        cancels = cancels || exponent - tau * lambda[f] * std::numbers::log2e < cancelling_exponent;
-    }
-    cancels = cancels && model_type() == MEAN_REVERSION_SPEED;
-    for (size_t f = 0; f < F && cancels; ++f)
-        decay_t[f] = D[f] * std::exp(-tau * lambda[f]);
-    return {kt, tau, rest_of_interval(kt, tau), cancels};
-}
-
 // Past the last model date the interval never ends.
 double model_markovian_hjm::rest_of_interval(size_t k, double tau) const
 {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <numbers>
 #include <utility>
 
 #include "Core/check.h"
@@ -20,6 +24,11 @@
 namespace quvira::hjm
 {
 inline constexpr char const* model_file = "Zivuzevad/models/model_markovian_hjm";
+
+// Below a decay at t of about 2 to this power a factor's difference I(T) - I(t) of the tables would keep fewer than
+// 32 bits (its relative error eps/D(t) beyond 2e-10); above it that difference stays, bit for bit. With fast mean
+// reversion I(t) tends to 1/speed while I(T) - I(t) ~ D(t)/speed.
+inline constexpr double cancelling_exponent = -20.0;
 
 // Work arrays of the const operations: 40 dates of 3 factors with their pieces stay on the stack.
 template <typename T>
@@ -180,5 +189,25 @@ inline double const* model_markovian_hjm::decays_row(size_t k) const
 inline double const* model_markovian_hjm::volatilities_row(size_t k) const
 {
     return parameter_->volatilities().data() + volatilities_row_index(k) * factors_;
+}
+
+inline model_markovian_hjm::integral_pivot model_markovian_hjm::pivot(size_t kt, double tau, double* decay_t) const
+{
+    size_t const  F      = number_of_factors();
+    double const* D      = decay_.data() + kt * F;
+    double const* lambda = decays_row(kt);
+    // log2 D(t) from D_kt's binary exponent, within one: the exponentials only where they serve.
+    bool cancels = false;
+    for (size_t f = 0; f < F; ++f)
+    {
+        auto const exponent = static_cast<int>((std::bit_cast<std::uint64_t>(D[f]) >> 52) & 0x7ff) - 1023;
+        cancels = cancels || exponent - tau * lambda[f] * std::numbers::log2e < hjm::cancelling_exponent;
+    }
+    cancels = cancels && model_type() == MEAN_REVERSION_SPEED;
+    if (!cancels)
+        return {kt, tau, 0.0, false};
+    for (size_t f = 0; f < F; ++f)
+        decay_t[f] = D[f] * std::exp(-tau * lambda[f]);
+    return {kt, tau, rest_of_interval(kt, tau), true};
 }
 }  // namespace quvira
