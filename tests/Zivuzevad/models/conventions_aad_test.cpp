@@ -251,8 +251,8 @@ TEST(model_markovian_hjm_aad_conventions, a_decomposition_record_serves_its_mode
     matrix<double>            loadings(maturities.size(), 2), seed(maturities.size(), 2, 1.0);
     hjm_decomposition_record  record;
     char const* const         file = "Zivuzevad/models/model_markovian_hjm";
-    testing::error_site const stale{"decompose_aad", file, 163, "the decomposition record was written by another model"};
-    testing::error_site const reset{"decompose_aad", file, 167,
+    testing::error_site const stale{"decompose_aad", file, 188, "the decomposition record was written by another model"};
+    testing::error_site const reset{"decompose_aad", file, 192,
                                     "written before this model's last set_state_parameters()"};
     auto const                bumped = [&] {
         hjm_setup           b(two_factors);
