@@ -147,33 +147,57 @@ TEST(calibration_ir_hjm_fast_mean_reversion, price_gradients_against_differences
     }
 }
 
-// The log bond price given the state against Hull-White's, in the model's state x = y / D(t) (y the short rate's
-// deviation): -B y - B V (I(T) + I(t)) / (2 D(t)), with B = (1 - e^{-a (T - t)}) / a, V = sigma^2 (1 - e^{-2 a t}) /
-// (2 a) and I(s) = (1 - e^{-a s}) / a. At a t = 600 the second term is of order e^{600}.
-TEST(calibration_ir_hjm_fast_mean_reversion, conditional_prices_against_hull_white)
+// The log bond price given the state against the closed form of constant speeds a_i, in the model's states x_i =
+// y_i / D_i(t): -sum_i B_i y_i - sum_ij B_i C_ij (I_j(T) + I_j(t)) / (2 D_j(t)), B_i = (1 - e^{-a_i (T - t)}) / a_i,
+// C_ij = rho_ij sigma_i sigma_j (1 - e^{-(a_i + a_j) t}) / (a_i + a_j) (the covariance of the y), I_i(s) = (1 -
+// e^{-a_i s}) / a_i. At a t = 600 the second term is of order e^{600}; six factors correlated 0.9999 at 29.7 years
+// lost 25% of it to the tables' differences.
+TEST(calibration_ir_hjm_fast_mean_reversion, conditional_prices_against_closed_forms)
 {
-    for (double const a : {0.03, 1.5, 20.0})
-        for (auto const& [start, end] : std::vector<std::pair<char const*, char const*>>{{"5Y", "10Y"}, {"30Y", "60Y"}})
+    struct row
+    {
+        std::vector<double> speeds;
+        double              correlation;
+        char const *        start, *end;
+    };
+    std::vector<double> const six{0.03, 0.5, 1.0, 1.5, 2.0, 3.0};
+    for (auto const& r : std::vector<row>{{{0.03}, 0.0, "5Y", "10Y"},
+                                          {{1.5}, 0.0, "30Y", "60Y"},
+                                          {{20.0}, 0.0, "5Y", "10Y"},
+                                          {{20.0}, 0.0, "30Y", "60Y"},
+                                          {six, 0.9999, "5Y", "10Y"},
+                                          {six, 0.9999, "356M", "40Y"}})
+    {
+        size_t const F = r.speeds.size();
+        SCOPED_TRACE(std::to_string(F) + "F a " + std::to_string(r.speeds.back()) + " " + r.start + " " + r.end);
+        constant_model const model(r.speeds, std::vector<double>(F, sigma), r.correlation);
+        datetime const       t = after(valuation, r.start), T = after(valuation, r.end);
+        double const         s = years(t), S = years(T);
+        auto const           mean = [](double a, double u) { return -std::expm1(-a * u) / a; };
+        matrix<double>       states(F, 3);
+        vector<double>       out(3);
+        double               quadratic = 0.0;
+        for (size_t i = 0; i < F; ++i)
         {
-            SCOPED_TRACE(std::to_string(a) + " " + start + " " + end);
-            constant_model const model({a}, {sigma});
-            datetime const       t = after(valuation, start), T = after(valuation, end);
-            double const         s = years(t), S = years(T);
-            double const         D = std::exp(-a * s), B = -std::expm1(-a * (S - s)) / a;
-            double const         V = sigma * sigma * -std::expm1(-2.0 * a * s) / (2.0 * a);
-            double const         I = -std::expm1(-a * S) / a - std::expm1(-a * s) / a;
-            matrix<double>       states(1, 3);
-            vector<double>       out(3);
+            double const ai = r.speeds[i];
             for (size_t p = 0; p < 3; ++p)
-                states(0, p) = (0.01 * static_cast<double>(p) - 0.01) / D;
-            (*model).conditional_price(states, t, T, out);
-            double const quadratic = B * V * I / (2.0 * D);
-            for (size_t p = 0; p < 3; ++p)
+                states(i, p) = (0.01 * static_cast<double>(p) - 0.01) / std::exp(-ai * s);
+            for (size_t j = 0; j < F; ++j)
             {
-                double const y = 0.01 * static_cast<double>(p) - 0.01;
-                EXPECT_NEAR(out[p], -B * y - quadratic, 1e-13 * std::abs(quadratic) + 1e-15) << p;
+                double const aj = r.speeds[j], rho = i == j ? 1.0 : r.correlation;
+                quadratic += mean(ai, S - s) * rho * sigma * sigma * mean(ai + aj, s) *
+                             (mean(aj, S) + mean(aj, s)) / (2.0 * std::exp(-aj * s));
             }
         }
+        (*model).conditional_price(states, t, T, out);
+        for (size_t p = 0; p < 3; ++p)
+        {
+            double linear = 0.0;
+            for (size_t i = 0; i < F; ++i)
+                linear -= mean(r.speeds[i], S - s) * (0.01 * static_cast<double>(p) - 0.01);
+            EXPECT_NEAR(out[p], linear - quadratic, 1e-13 * std::abs(quadratic) + 1e-15) << p;
+        }
+    }
 }
 
 // With the speeds allowed up to 10 the fit starts and wanders where speed x expiry passes 37: it must still fit
