@@ -6,6 +6,7 @@
 
 #include "Core/check.h"
 #include "Core/check_message.h"
+#include "Math/lagrange_cells.h"
 #include "Vectorization/size_check.h"
 #include "Vectorization/vector_math.h"
 
@@ -39,21 +40,6 @@ double relative_expm1(double z)
     return std::abs(z) < 2.220446049250313e-16 ? 1.0 : std::expm1(z) / z;
 }
 
-// Four-point Lagrange interpolation of v (n >= 4 nodes at 0, 1, ..., n - 1) at `position`, flat
-// beyond the ends.
-inline double interpolate(double const* v, size_t n, double position)
-{
-    if (!(position > 0.0))
-        return v[0];
-    if (position >= static_cast<double>(n - 1))
-        return v[n - 1];
-    auto const    i    = static_cast<size_t>(position);
-    size_t const  base = i == 0 ? 0 : std::min(i - 1, n - 4);
-    double const  t    = position - static_cast<double>(base);
-    double const  t1 = t - 1.0, t2 = t - 2.0, t3 = t - 3.0;
-    double const* p = v + base;
-    return (-t1 * t2 * t3 * p[0] + 3.0 * t * t2 * t3 * p[1] - 3.0 * t * t1 * t3 * p[2] + t * t1 * t2 * p[3]) / 6.0;
-}
 }  // namespace
 
 karhunen_loeve_expansion::karhunen_loeve_expansion(double t_y, double T_y, double kappa,
@@ -138,6 +124,7 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
     auto const count = std::max(fewest_nodes, static_cast<size_t>(std::ceil((highest + reach) / spacing) - first) + 1);
 
     std::vector<double> y(count), rate(count), factor(count), value(count, 1.0), next(count);
+    lagrange_cells      cells;
     for (size_t i = 0; i < count; ++i)
         y[i] = (first + static_cast<double>(i)) * spacing;
     vector_math::exp(y.data(), rate.data(), count);
@@ -154,21 +141,23 @@ void karhunen_loeve_expansion::survival_probability(vector<double> const& x, dou
         vector_math::exp(factor.data(), factor.data(), count);
         for (size_t i = 0; i < count; ++i)
             value[i] *= factor[i];
+        cells.fit(value.data(), count);
         double const scale = 1.0 / spacing;
         for (size_t i = 0; i < count; ++i)
         {
             double const centre = y[i] * s.decay * scale - first;
             double       sum    = 0.0;
             for (size_t q = 0; q < Q; ++q)
-                sum += w[q] * interpolate(value.data(), count, centre + s.deviation * scale * z[q]);
+                sum += w[q] * cells(centre + s.deviation * scale * z[q]);
             next[i] = factor[i] * sum;
         }
         value.swap(next);
     }
 
+    cells.fit(value.data(), count);
     for (size_t j = 0; j < x.size(); ++j)
     {
-        double const p = interpolate(value.data(), count, decay * x[j] / spacing - first);
+        double const p = cells(decay * x[j] / spacing - first);
         out[j]         = std::clamp(p, 0.0, 1.0);
     }
 }

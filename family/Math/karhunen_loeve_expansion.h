@@ -26,15 +26,18 @@ namespace quvira
 //   V_k(y) = a_k(y) E[a_k(y') V_k+1(y') | y],  a_k(y) = exp(-dt_k exp(theta_k + y) / 2),
 // each expectation taken with the given standard-normal rule over the exact transition y' = y e_k + s_k Z.
 // V_k lives on a uniform y grid (spacing 1/40, containing 0, reaching 8 conditional standard deviations
-// beyond the requested starts and 0) and is read between nodes by four-point cubic interpolation;
-// beyond the grid it is held flat (it flattens there: the rate vanishes below, the price vanishes above).
-// Work: steps x grid nodes x rule points, independent of the number of requested states.
+// beyond the requested starts and 0) and is read between nodes by eight-point Lagrange interpolation
+// (lagrange_cells); beyond the grid it is held flat (it flattens there: the rate vanishes below, the
+// price vanishes above). Every step reads between the nodes, so the interpolation's error adds up over
+// the steps with one sign: four points (a cubic) lost up to 1.5e-5 of a 30-year price on daily steps.
+// Work: steps x grid nodes x (rule points + 8), independent of the number of requested states.
 //
-// Accuracy. Against the exact expectation of the trapezoid sum on the same grid: a few 1e-9 with 5 or
-// more rule points (checked against a third-order cumulant expansion at volatilities near 0.1, against
-// 30 rule points and against exact OU paths at volatilities of 0.4 to 0.6); with one point the path is
-// taken deterministic (Z = 0). The trapezoid rule itself differs from the continuous integral by
-// O(time_step^2). Results are clamped to [0, 1].
+// Accuracy. Against the exact expectation of the trapezoid sum on the same grid: below 1e-10 (relative)
+// with 5 or more rule points, to 30 years on daily steps, mean reversion 0 to 3 and volatilities 0.05 to
+// 1.5 (checked against an exact-transition lattice, a third-order cumulant expansion at volatilities
+// near 0.1, 30 rule points and exact OU paths); with one point the path is taken deterministic (Z = 0).
+// The trapezoid rule itself differs from the continuous integral by O(time_step^2). Results are clamped
+// to [0, 1].
 class karhunen_loeve_expansion
 {
 public:

@@ -12,11 +12,11 @@
 #include "PDE/space_grid.h"
 #include "PDE/time_grid.h"
 #include "Util/day_count_convention.h"
-#include "Zivuzevad/common/ou_lattice.h"
 #include "Zivuzevad/common/pde_manager.h"
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
+#include "support/ou_lattice.h"
 #include "support/pde_test_diffusion.h"
 
 namespace quvira
