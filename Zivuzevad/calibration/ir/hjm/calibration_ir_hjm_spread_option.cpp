@@ -65,11 +65,27 @@ void calibration_ir_hjm_spread_option::check_state(char const* function, model_m
                                                g ? std::to_string(g->size()) : ""));
 }
 
+// Relative to the valuation date the states centre on -D_0, while the search starts from the origin and the
+// expansion is built for a centre there: once the centre is a few standard deviations away the price drifts off
+// (1e-7 at 4, 4e-4 at 30 measured), and once a factor has decayed by the expiry the loadings I(T_j) L grow like
+// its inverse and their differences cancel. There the rows relative to the expiry serve: the same bonds in every
+// state shifted by D_0, so the same price in exact arithmetic.
 matrix<double> calibration_ir_hjm_spread_option::decomposition(model_markovian_hjm const& model) const
 {
     auto const&    spread = *calibration_spread_option_;
-    matrix<double> D(spread.all_dates().size(), model.number_of_factors());
-    model.decompose(D, spread.expiry(), spread.all_dates(), use_forward_measure_);
+    datetime const t      = spread.expiry();
+    size_t const   f      = model.number_of_factors();
+    matrix<double> D(spread.all_dates().size(), f);
+    bool           from_expiry = use_forward_measure_;
+    if (!from_expiry)
+    {
+        vector<double> decay(f);
+        model.decay(t, model.date_offset(t), decay);
+        from_expiry = std::any_of(decay.begin(), decay.end(), [](double d) { return d < 0x1p-20; });
+    }
+    model.decompose(D, t, spread.all_dates(), from_expiry);
+    if (!from_expiry && std::sqrt(hjm_spread_details::squared_row(D, 0)) > 3.0)
+        model.decompose(D, t, spread.all_dates(), true);
     return D;
 }
 

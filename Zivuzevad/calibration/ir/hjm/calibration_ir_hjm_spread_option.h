@@ -37,7 +37,8 @@ class ZIVUZEVAD_EXPORT calibration_ir_hjm_spread_option
 public:
     // The arguments after the curve go to interest_rate_spread unchanged: expiry, long end, short end, schedule
     // period, day count, long and short weights. `use_forward_measure` picks the decomposition relative to the
-    // expiry (true) or to the valuation date (false).
+    // expiry (true) or to the valuation date (false; relative to the expiry all the same, and `root` with it, where
+    // the states centre more than 3 deviations from the origin or a factor has decayed below 2^-20 by the expiry).
     calibration_ir_hjm_spread_option(std::shared_ptr<discount_curve const> const& curve, datetime const& date1,
                                      datetime const& date2, datetime const& date3, tenor const& period,
                                      std::shared_ptr<day_count_convention const> const& day_count, double weight1,

@@ -13,6 +13,7 @@
 #include "Zivuzevad/calibration/ir/hjm/calibration_ir_hjm_spread_option.h"
 #include "Zivuzevad/calibration/ir/hjm/model_dfs.h"
 #include "calibration_fixture.h"
+#include "swaption_references.h"
 
 namespace quvira
 {
@@ -64,11 +65,11 @@ struct rate_samples
     double              P0;                     // the discount factor to the expiry
 };
 
-inline rate_samples sample_rates(calibration_ir_hjm_spread_option const& option, model_markovian_hjm const& model,
+// The loadings D: the model's decomposition, or any rows of the spread's dates on independent normals.
+inline rate_samples sample_rates(calibration_ir_hjm_spread_option const& option, matrix<double> const& D,
                                  size_t pairs)
 {
     auto const&                      spread = *option.calibration_spread_option();
-    auto const                       D      = calibration_ir_hjm_spread_option_access::decomposition(option, model);
     size_t const                     f      = D.columns();
     std::mt19937_64                  engine(987654321);
     std::normal_distribution<double> normal;
@@ -91,6 +92,12 @@ inline rate_samples sample_rates(calibration_ir_hjm_spread_option const& option,
     return samples;
 }
 
+inline rate_samples sample_rates(calibration_ir_hjm_spread_option const& option, model_markovian_hjm const& model,
+                                 size_t pairs)
+{
+    return sample_rates(option, calibration_ir_hjm_spread_option_access::decomposition(option, model), pairs);
+}
+
 // P0 E[payoff(S_long, S_short)] with its standard error over the antithetic pairs.
 template <class Payoff>
 estimate expectation(rate_samples const& samples, Payoff&& payoff)
@@ -108,20 +115,24 @@ estimate expectation(rate_samples const& samples, Payoff&& payoff)
     return {samples.P0 * mean, samples.P0 * std::sqrt((square / pairs - mean * mean) / pairs)};
 }
 
-// With one factor the two swap rates are functions of one standard normal r, in the state x = -D_0 + r under the
-// expiry's forward measure: P0 E[(+-(S - K))+] as an integral over r in [-12, 12] (the tail beyond is below
-// 1e-32), split at the whole numbers and at each zero of S - K there (bisection), so that Gauss-Legendre meets
-// the payoff's kink only at an end of a piece.
-inline double one_factor_quadrature(calibration_ir_hjm_spread_option const& option, model_markovian_hjm const& model,
-                                    double K, bool call)
+// With one factor the two swap rates are functions of one standard normal r under the expiry's forward measure,
+// Hull-White's bonds from the textbook (the tables play no part, exact at any speed): bond j = P_j / P_0
+// exp(-b_j r - b_j^2 / 2), b_j = B(T, T_j) s, s^2 the state's variance at the expiry T. P0 E[(+-(S - K))+] as an
+// integral over r in [-12, 12] (the tail beyond is below 1e-32), split at the whole numbers and at each zero of
+// S - K there (bisection), so that Gauss-Legendre meets the payoff's kink only at an end of a piece.
+inline double one_factor_quadrature(calibration_ir_hjm_spread_option const& option, jamshidian const& model, double K,
+                                    bool call)
 {
     auto const&         spread = *option.calibration_spread_option();
-    auto const          D      = calibration_ir_hjm_spread_option_access::decomposition(option, model);
+    auto const&         dates  = spread.all_dates();
+    double const        T = years(dates[0]), s = std::sqrt(model.variance(T));
     std::vector<double> P(spread.dfs().size());
-    vector<double>      x(1);
     auto const          above = [&](double r) {
-        x[0] = -D(0, 0) + r;
-        model_dfs(P, x, D, spread.dfs());
+        for (size_t j = 0; j < P.size(); ++j)
+        {
+            double const b = model.B(T, years(dates[j])) * s;
+            P[j]           = spread.dfs()[j] * std::exp(-b * r - 0.5 * b * b);
+        }
         return spread.long_weight() * spread.long_swap()->swap_rate(P) -
                spread.short_weight() * spread.short_swap()->swap_rate(P) - K;
     };
