@@ -68,7 +68,7 @@ void model_black_karasinski::initialize()
     nodes_ *= 1.4142135623730951;
     weights_ /= 1.772453850905516;
 
-    hjm_model_ = std::make_unique<model_markovian_hjm>(hjm, valuation_date_, *dates_, false, std::vector<datetime>{});
+    hjm_model_.reset(new model_markovian_hjm(hjm, valuation_date_, *dates_, false, std::vector<datetime>{}, false));
 
     auto const times_of = [this](std::vector<datetime> const& dates, std::vector<double>& out)
     {

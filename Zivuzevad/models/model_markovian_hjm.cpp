@@ -13,12 +13,21 @@ namespace quvira
 model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
                                          std::vector<datetime> const& simulation_dates,
                                          bool covariance_on_model_dates, std::vector<datetime> const& extra_dates)
+    : model_markovian_hjm(parameter, valuation_date, simulation_dates, covariance_on_model_dates, extra_dates, true)
+{
+}
+
+model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
+                                         std::vector<datetime> const& simulation_dates,
+                                         bool covariance_on_model_dates, std::vector<datetime> const& extra_dates,
+                                         bool warn_on_lost_digits)
     : parameter_(&parameter),
       factors_(parameter.number_of_factors()),
       valuation_date_(valuation_date),
       simulation_dates_(simulation_dates),
       covariance_on_model_dates_(covariance_on_model_dates),
-      extra_dates_(extra_dates)
+      extra_dates_(extra_dates),
+      warn_on_lost_digits_(warn_on_lost_digits)
 {
     initialize();
 }
@@ -161,6 +170,7 @@ void model_markovian_hjm::fill()
             incremental_volatility_mm(simulation_dates_, incremental_volatility_mm_);
         }
         fill_simulation_covariance();
+        check_tables();
     }
     fill_state_drift();
 }

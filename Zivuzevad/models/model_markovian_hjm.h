@@ -161,11 +161,21 @@ public:
 private:
     struct decomposition_pieces;
     struct parameter_rows_aad;
+    // Its inner model reads only D, C and sv, which keep their digits where I(T) - I(t) loses them: it is not
+    // warned about those.
+    friend class model_black_karasinski;
+
+    // The public constructor, with the warning about lost digits optional.
+    model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
+                        std::vector<datetime> const& simulation_dates, bool covariance_on_model_dates,
+                        std::vector<datetime> const& extra_dates, bool warn_on_lost_digits);
 
     void initialize();
     void check_parameter() const;
     // The parameter's values as the tables need them; run by every fill().
     void check_values() const;
+    // Simulation mode: tables that are not finite are refused, and speeds whose tables lose digits warned of.
+    void check_tables();
     void fill_simulation_covariance();
 
     // Parameter rows governing the interval that starts at model date k.
@@ -309,6 +319,8 @@ private:
     size_t                         states_variable_covariance_offset_ = 0;
     size_t                         fills_                             = 0;  // what a decomposition record was written after
     size_t                         table_sets_                        = 0;  // and set_state_parameters() likewise
+    bool                           warn_on_lost_digits_               = true;
+    bool                           warned_of_lost_digits_             = false;  // by the last fill()
     // Per interval k (model date k to k + 1), from fill(): tau, then phi and psi of the exponents -tau lambda_i
     // per factor and tau (lambda_i + lambda_j) per factor pair (speeds only), which fill_aad reads instead of
     // evaluating them again.

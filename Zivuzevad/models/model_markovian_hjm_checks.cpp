@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "Core/check_message.h"
+#include "Core/warning.h"
 #include "Math/correlation_checks.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
@@ -19,6 +23,11 @@ void check_dates_from(std::vector<datetime> const& dates, datetime const& valuat
                                 make_check_message(what, " date ", i, " (", dates[i].to_string(),
                                                    ") is before the valuation date ", valuation_date.to_string()));
 }
+
+// A simulation-mode model keeps I(t) ~ 1/speed and C(t) ~ exp(2 speed t) as they are, so a difference
+// I(T) - I(t) ~ exp(-speed t) / speed carries a relative error of about 2^-52 exp(speed t): 8e-7 at this speed x
+// time, past which simulated bond prices keep fewer than six digits.
+constexpr double lost_digits_speed_time = 22.0;
 }  // namespace
 
 void model_markovian_hjm::check_parameter() const
@@ -50,5 +59,81 @@ void model_markovian_hjm::check_values() const
     check_finite(parameter_->decays(), "fill", hjm::model_file, __LINE__, "the parameter's decay");
     check_finite(parameter_->volatilities(), "fill", hjm::model_file, __LINE__, "the parameter's volatility");
     check_correlation(parameter_->correlation(), "fill", hjm::model_file, __LINE__, "the correlation");
+}
+
+void model_markovian_hjm::check_tables()
+{
+    size_t const D = model_dates_.size();
+    size_t const F = number_of_factors();
+    // speed_time[k F + f]: factor f's integral of its speed up to model date k, from the parameters, so that it is
+    // finite where the tables are not. Decays (no speeds) keep zero: their tables do not grow.
+    std::vector<double> speed_time(D * F, 0.0);
+    if (model_type() == MEAN_REVERSION_SPEED)
+        for (size_t k = 1; k < D; ++k)
+            for (size_t f = 0; f < F; ++f)
+                speed_time[k * F + f] = speed_time[(k - 1) * F + f] +
+                                        fraction(model_dates_[k - 1], model_dates_[k]) * decays_row(k - 1)[f];
+
+    size_t     first_bad = D * F;  // k F + f of the earliest model date (then factor) with a table not finite
+    auto const note      = [&](size_t k, size_t f, double value) {
+        if (!std::isfinite(value))
+            first_bad = std::min(first_bad, k * F + f);
+    };
+    for (size_t k = 0; k < D; ++k)
+        for (size_t f = 0; f < F; ++f)
+        {
+            note(k, f, decay_(k, f));
+            note(k, f, integral_decay_(k, f));
+            // A pair's entry is put down to the faster of its two factors.
+            double const* covariance_row = states_variable_covariance_.data() + (k * F + f) * F;
+            for (size_t j = 0; j < F; ++j)
+                note(k, speed_time[k * F + f] < speed_time[k * F + j] ? j : f, covariance_row[j]);
+        }
+    for (size_t i = 0; i < simulation_dates_.size(); ++i)
+        for (size_t f = 0; f < F; ++f)
+        {
+            note(simulation_index_[i], f, incremental_volatility_sv_(i, f));
+            note(simulation_index_[i], f, incremental_volatility_mm_(i, f));
+        }
+    if (first_bad < D * F)
+        details::check_fail("fill", hjm::model_file, __LINE__,
+                            make_check_message("the tables are not finite at ", model_dates_[first_bad / F].to_string(),
+                                               " for factor ", first_bad % F, ", whose speed x time there is ",
+                                               speed_time[first_bad], ": the state covariance grows like exp(2 speed "
+                                               "x time), beyond the doubles past about 354"));
+
+    // The largest growth over any stretch of the model dates, and where it first passes the limit.
+    double worst        = 0.0;
+    size_t worst_factor = 0, passed = 0;
+    for (size_t f = 0; f < F; ++f)
+    {
+        double lowest = speed_time[f];
+        size_t first  = D;
+        for (size_t k = 0; k < D; ++k)
+        {
+            lowest             = std::min(lowest, speed_time[k * F + f]);
+            double const grown = speed_time[k * F + f] - lowest;
+            if (grown > lost_digits_speed_time)
+                first = std::min(first, k);
+            if (grown > worst)
+            {
+                worst        = grown;
+                worst_factor = f;
+                passed       = first;
+            }
+        }
+    }
+    bool const losing = worst > lost_digits_speed_time;
+    if (losing && warn_on_lost_digits_ && !warned_of_lost_digits_)
+        Warning::warn({"fill", hjm::model_file, __LINE__},
+                      make_check_message("factor ", worst_factor, "'s speed x time reaches ", worst,
+                                         " (it passes ", lost_digits_speed_time, " at ",
+                                         model_dates_[passed].to_string(), "): the tables' differences I(T) - I(t) "
+                                         "keep a relative error of about 2^-52 exp(speed x time), ",
+                                         std::numeric_limits<double>::epsilon() * std::exp(worst),
+                                         " there, and simulated bond prices lose those digits"),
+                      false);
+    // Once per model while it stays there: a calibration fills it at every step.
+    warned_of_lost_digits_ = losing;
 }
 }  // namespace quvira

@@ -213,11 +213,15 @@ TEST(model_black_karasinski_pricing, coefficients_integrated_over_the_interval)
 }
 
 // Fast mean reversion over a long horizon: where the inner model's tables can no longer hold the
-// factor's variance, the hook says so instead of handing out a NaN.
+// factor's variance, the hook says so instead of handing out a NaN. Simulation dates that far are refused
+// when the model is built (the inner model's tables would not be finite), so the model stops at 17 years
+// (speed x time 340) and the hook is asked beyond.
 TEST(model_black_karasinski_pricing, coefficients_are_finite_or_refused)
 {
-    setting const                s(0.3, 10, 7, 20.0);
-    std::vector<datetime> const  dates = weekly(52 * 40);
+    setting const s(0.3, 10, 7, 20.0);
+    std::vector<datetime> const   forty_years = weekly(52 * 40);
+    EXPECT_THROW(model_black_karasinski(s.parameter, valuation, forty_years, false), Error);
+    std::vector<datetime> const  dates = weekly(52 * 17);
     model_black_karasinski const model(s.parameter, valuation, dates, false);
     grids_t const                grids{std::make_shared<space_grid const>(std::vector<double>{-0.5, 0.0, 0.8})};
     coefficients_t               coefficients{std::make_shared<pde_model_coefficients const>(3)};
