@@ -83,6 +83,11 @@ public:
     // dates; row 0 is zero when dates[0] is the valuation date.
     void incremental_volatility_sv(std::vector<datetime> const& dates, matrix<double>& out) const;
     void incremental_volatility_mm(std::vector<datetime> const& dates, matrix<double>& out) const;
+    // out[f] = I_f(T) sv(step, f) - mm(step, f) (F values) for a simulation step >= 1 and T on or after its date:
+    // the weight of the step's draw in log bond prices to T. Exactly the tables' difference, except for a factor
+    // with a speed whose decay at the step's end is below 2^-20, where that difference cancels: there it is summed
+    // from the parameters in positive pieces and keeps full precision at any speed.
+    void incremental_volatility_gap(size_t step, datetime const& T, double* out) const;
 
     // F x F covariance of the factor states at t.
     void states_variable_covariance(datetime const& t, matrix<double>& out) const;
