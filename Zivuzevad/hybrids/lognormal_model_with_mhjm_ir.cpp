@@ -145,26 +145,19 @@ std::shared_ptr<parameter_lognormal const> lognormal_model_with_mhjm_ir::calibra
                                                ": a common asset volatility has no variance to match"));
 
     model_markovian_hjm const model(*ir_parameters_, valuation_date_, dates, false, {});
-    matrix<double> const&     S = model.incremental_volatility_sv();
-    matrix<double> const&     M = model.incremental_volatility_mm();
-    matrix<double>            G(D, n);
-    for (size_t i = 1; i < D; ++i)
-    {
-        vector<double> row = G.row(i);
-        model.integral_decay(dates[i], row);
-    }
 
     std::vector<double> v(D, 0.0);  // the interval volatilities, not yet scaled to a year
-    vector<double>      x(n), Bx(m);
+    vector<double>      X(D * n), Bx(m);  // the rate loadings of the steps to date i
     double              p = 0.0;    // sum over earlier intervals of V_k' A V_k
     for (size_t i = 1; i < D; ++i)
     {
         double h = 0.0, y = 0.0, t = 0.0;
+        // Row k - 1: I(t_i) sv_k - mm_k, whose tables' difference cancels at fast mean reversion.
+        model.incremental_volatility_gap(1, i, dates[i], X.data());
         for (size_t k = 1; k <= i; ++k)
         {
-            for (size_t b = 0; b < n; ++b)
-                x[b] = G(i, b) * S(k, b) - M(k, b);
-            h += quadratic(x.data(), C, x.data());
+            double const* x = X.data() + (k - 1) * n;
+            h += quadratic(x, C, x);
             double bx = 0.0;
             for (size_t a = 0; a < m; ++a)
                 for (size_t b = 0; b < n; ++b)

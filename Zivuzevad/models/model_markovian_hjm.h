@@ -88,6 +88,9 @@ public:
     // with a speed whose decay at the step's end is below 2^-20, where that difference cancels: there it is summed
     // from the parameters in positive pieces and keeps full precision at any speed.
     void incremental_volatility_gap(size_t step, datetime const& T, double* out) const;
+    // The same for steps first to last (first >= 1, T on or after the last's date), row by row: step k's F values
+    // at out + (k - first) F. One pass over the model dates, where one step at a time would go back to T for each.
+    void incremental_volatility_gap(size_t first, size_t last, datetime const& T, double* out) const;
 
     // F x F covariance of the factor states at t.
     void states_variable_covariance(datetime const& t, matrix<double>& out) const;

@@ -164,7 +164,7 @@ TEST(lognormal_model_with_mhjm_ir_calibrate, one_date_and_bad_grids)
              {{0, nan, 0.02}, "the target variance nan at date 1 (" + day(30).to_string() + ") must be a finite number"},
              {{nan, 0.01, inf}, "the target variance inf at date 2 (" + day(60).to_string() + ") must be a finite number"},
              {{0, -inf, 0.02}, "the target variance -inf at date 1"}})
-        expect_error_at(run(grid({0, 30, 60}), values, act365()), {"calibrate", file, 179, words});
+        expect_error_at(run(grid({0, 30, 60}), values, act365()), {"calibrate", file, 172, words});
 
     // Two perfectly opposed asset factors carry no common variance.
     lognormal_equity_with_mhjm_ir const opposed(valuation, caller_matrix(1, 0.0, 2, -1.0, 0.0), rates);

@@ -90,8 +90,10 @@ TEST(model_markovian_hjm_incremental_volatility_gap, matches_quadrature_at_any_s
                         {
                             double const t0 = std::round((simulation[step - 1].value() - valuation.value()) / 365.0);
                             double const t1 = std::round((simulation[step].value() - valuation.value()) / 365.0);
-                            double       gap[2];
+                            double       gap[2], all[2 * 30];
                             model.incremental_volatility_gap(step, at(t1 + later), gap);
+                            // All steps to this one in one pass: the same numbers, to rounding.
+                            model.incremental_volatility_gap(1, step, at(t1 + later), all);
                             vector<double> I_T;
                             model.integral_decay(at(t1 + later), I_T);
                             for (size_t f = 0; f < factors; ++f)
@@ -105,6 +107,7 @@ TEST(model_markovian_hjm_incremental_volatility_gap, matches_quadrature_at_any_s
                                 double const mm  = model.incremental_volatility_mm()(step, f);
                                 EXPECT_NEAR(sv, static_cast<double>(ref.sv), 1e-13 * static_cast<double>(ref.sv));
                                 EXPECT_NEAR(mm, static_cast<double>(ref.mm), 1e-13 * static_cast<double>(ref.mm));
+                                EXPECT_NEAR(all[(step - 1) * factors + f], gap[f], 1e-15 * std::fabs(gap[f]));
                                 double const error = std::fabs(gap[f] - static_cast<double>(ref.gap)) /
                                                      static_cast<double>(ref.gap);
                                 if (model.decay()(model.date_offset(at(t1)), f) < 0x1p-20)
@@ -149,13 +152,15 @@ TEST(model_markovian_hjm_incremental_volatility_gap, refuses_what_has_no_step_an
     };
     double                    out[1];
     model_markovian_hjm const calibration(*parameter, valuation, {}, true, yearly(3));
-    expect_refused([&] { calibration.incremental_volatility_gap(1, at(2), out); }, 36,
+    expect_refused([&] { calibration.incremental_volatility_gap(1, at(2), out); }, 72,
                    "a calibration-mode model has no sv and mm tables");
     model_markovian_hjm const simulation(*parameter, valuation, yearly(3), false, {});
-    expect_refused([&] { simulation.incremental_volatility_gap(0, at(2), out); }, 39,
+    expect_refused([&] { simulation.incremental_volatility_gap(0, at(2), out); }, 76,
                    "step 0 is not a simulation step: with 4 simulation dates they run from 1 to 3");
-    expect_refused([&] { simulation.incremental_volatility_gap(4, at(5), out); }, 39, "step 4 is not");
-    expect_refused([&] { simulation.incremental_volatility_gap(2, at(1.5), out); }, 45,
+    expect_refused([&] { simulation.incremental_volatility_gap(4, at(5), out); }, 76, "step 4 is not");
+    expect_refused([&] { simulation.incremental_volatility_gap(3, 2, at(5), out); }, 81,
+                   "the steps run from 3 to 2: the first is after the last");
+    expect_refused([&] { simulation.incremental_volatility_gap(2, at(1.5), out); }, 86,
                    "the date " + at(1.5).to_string() + " is before the end of step 2 (" + at(2).to_string() + ")");
 
     auto const decays = constant_parameter({0.5}, {0.01}, 0.0, {valuation}, PIECEWISE_DECAY);
