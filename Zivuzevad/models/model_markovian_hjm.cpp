@@ -130,6 +130,7 @@ size_t model_markovian_hjm::set_state_parameters(double const* in)
                                     [in](double* table, size_t at, size_t n) { std::copy_n(in + at, n, table); });
     ++table_sets_;
     fill_state_drift();
+    fill_scaled_steps();
     return n;
 }
 

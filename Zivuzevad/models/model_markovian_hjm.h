@@ -141,6 +141,11 @@ public:
 
     // out[p] = log of the bond price from t to T on path p less the initial curve's part, exact at any
     // t on or after the valuation date. `states` holds one column per path, factor states in rows 0..F-1.
+    // Scaled states (a simulation-mode model some factor of which has speed x time growing past 22 over
+    // its dates, where x grows like exp(speed t) and the differences I(T) - I(t) cancel): row i holds
+    // z_i(t) = D_i(t) (x_i(t) + (C(t) I(t))_i), the same random variable in exact arithmetic, so that the
+    // short rate is the initial curve's forward plus sum_i z_i; out = -u'z - u'(D C D)u/2 with
+    // u = (I(T) - I(t)) / D(t), all of it kept from the parameters in bounded form. propagate steps z.
     void conditional_price(matrix<double> const& states, datetime const& t, datetime const& T,
                            vector<double>& out) const;
     // out[f] = expected factor state f at t (out must hold at least F elements; the rest are zeroed).
@@ -149,7 +154,8 @@ public:
 
     // One Monte-Carlo step k >= 1 of a simulation-mode model: `previous` receives a copy of `states`
     // (date k-1), `states` advances to date k with the correlated normals `normals` (F rows, one
-    // column per path) shifted by the change of measure.
+    // column per path) shifted by the change of measure. With scaled states (see conditional_price) the
+    // simulation must start at the valuation date, where z = 0.
     void propagate(change_of_measure const& measure_change, size_t k, matrix<double> const& normals,
                    matrix<double>& previous, matrix<double>& states) const;
 
@@ -172,6 +178,10 @@ private:
     // Its inner model reads only D, C and sv, which keep their digits where I(T) - I(t) loses them: it is not
     // warned about those.
     friend class model_black_karasinski;
+    // A diffusion's model simulates its own paths, on scaled states where the tables would lose digits: not
+    // warned either.
+    friend std::shared_ptr<model_markovian_hjm const> make_hjm_simulation_model(parameter_markovian_hjm const&,
+                                                                                std::vector<datetime> const&);
 
     // The public constructor, with the warning about lost digits optional.
     model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
@@ -196,7 +206,13 @@ private:
     inline int           model_type() const;
 
     void   integral_decay_step(datetime const& t, size_t k, vector<double>& out) const;
-    double bond_exponent(char const* function, datetime const& t, datetime const& T, double* u) const;
+    double bond_exponent(char const* function, datetime const& t, datetime const& T, double* u,
+                         bool scaled = false) const;
+    // Scaled states: per simulation date the step's constants (see fill_scaled_steps) and the scaled
+    // covariance; u = (I(T) - I(t)) / D(t) and the returned q = u' D(t) C(t) D(t) u.
+    void   fill_scaled_steps();
+    double scaled_bond_exponent(datetime const& t, datetime const& T, double* u) const;
+    size_t scaled_stride() const { return 4 * factors_ + factors_ * factors_; }
     void incremental_variance_sv(size_t m, vector<double>& totals) const;
     void incremental_variance_mm(size_t k, vector<double>& totals) const;
     template <typename Interval>
@@ -227,6 +243,11 @@ private:
     void           integral_between(integral_pivot const& t, double const* decay_t, double const* phi_t, size_t kT,
                                     double tau_T, double const* phi_T, double* u, bool scaled) const;
     void           scaled_covariance(size_t kt, double tau_t, double* covariance) const;
+    // The scaled covariance carried from model date `from` (where `covariance` holds it) to t.
+    void           carry_scaled_covariance(size_t from, size_t kt, double tau_t, double* covariance) const;
+    // u = int_t^T D / D(t) for T on or after t, summed on its pieces.
+    void           scaled_integral_to(integral_pivot const& t, double const* decay_t, datetime const& T,
+                                      double* u) const;
     void           scaled_covariance_aad(double* adjoint, size_t kt, double tau_t, double* speeds, double* touched,
                                          double* adjoints) const;
     void           integral_ends_aad(double const* u_bar, integral_pivot const& t, double const* decay_t,
@@ -329,6 +350,10 @@ private:
     size_t                         table_sets_                        = 0;  // and set_state_parameters() likewise
     bool                           warn_on_lost_digits_               = true;
     bool                           warned_of_lost_digits_             = false;  // by the last fill()
+    bool                           scaled_states_                     = false;  // by the last fill()
+    // Per simulation date k, with scaled states: r = D_k / D_k-1, d = (I_k - I_k-1) / D_k-1, a = D_k sv_k,
+    // w = mm_k - I_k sv_k (F each; r, d and w unused at k = 0), then D_k C_k D_k (F x F).
+    std::vector<double> scaled_steps_;
     // Per interval k (model date k to k + 1), from fill(): tau, then phi and psi of the exponents -tau lambda_i
     // per factor and tau (lambda_i + lambda_j) per factor pair (speeds only), which fill_aad reads instead of
     // evaluating them again.

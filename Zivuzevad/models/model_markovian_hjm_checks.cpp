@@ -135,5 +135,7 @@ void model_markovian_hjm::check_tables()
                       false);
     // Once per model while it stays there: a calibration fills it at every step.
     warned_of_lost_digits_ = losing;
+    scaled_states_         = losing;
+    fill_scaled_steps();
 }
 }  // namespace quvira

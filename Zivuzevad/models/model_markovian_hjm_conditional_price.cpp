@@ -18,7 +18,7 @@ void model_markovian_hjm::conditional_price(matrix<double> const& states, dateti
                             make_check_message("the states have ", states.rows(), " rows for ", F, " factors"));
     hjm::scratch s(F);
     double*      u = s.data();
-    double const q = bond_exponent("conditional_price", t, T, u);
+    double const q = bond_exponent("conditional_price", t, T, u, scaled_states_);
 
     out.fill(-0.5 * q);
     details::check_sizes(states.columns(), out.size(), details::compound_assignment_check_line);
@@ -26,13 +26,16 @@ void model_markovian_hjm::conditional_price(matrix<double> const& states, dateti
 }
 
 // u = I(T) - I(t) and the returned q = u' C(t) (I(T) + I(t)), all at t itself: between model dates
-// the integral decay and the covariance are stepped from the model date before t.
-double model_markovian_hjm::bond_exponent(char const* function, datetime const& t, datetime const& T, double* u) const
+// the integral decay and the covariance are stepped from the model date before t. Scaled, see scaled_bond_exponent.
+double model_markovian_hjm::bond_exponent(char const* function, datetime const& t, datetime const& T, double* u,
+                                          bool scaled) const
 {
     if (!(t >= valuation_date_))
         details::check_fail(function, hjm::model_file, __LINE__,
                             make_check_message("the date ", t.to_string(), " is before the valuation date ",
                                                valuation_date_.to_string()));
+    if (scaled)
+        return scaled_bond_exponent(t, T, u);
     size_t const   F = number_of_factors();
     hjm::scratch   s(F * F + 5 * F);
     matrix<double> C  = s.matrix_view(0, F, F);
@@ -53,18 +56,7 @@ double model_markovian_hjm::bond_exponent(char const* function, datetime const& 
     integral_pivot const pv      = pivot(kt, t > model_dates_[kt] ? fraction(model_dates_[kt], t) : 0.0, decay_t);
     if (!pv.relative || !(T >= t))
         return hjm::quadratic_form(u, C.data(), IT.data(), F);
-    double*       phi_t  = s.data(F * F + 3 * F);
-    double*       phi_T  = s.data(F * F + 4 * F);
-    size_t const  kT     = date_offset(T);
-    double const  tau_T  = T > model_dates_[kT] ? fraction(model_dates_[kT], T) : 0.0;
-    double const  length = kT == kt ? tau_T - pv.tau : tau_T;
-    double const* lt = decays_row(kt), *lT = decays_row(kT);
-    for (size_t f = 0; f < F; ++f)
-    {
-        phi_t[f] = hjm::phi(-pv.rest * lt[f]);
-        phi_T[f] = hjm::phi(-length * lT[f]);
-    }
-    integral_between(pv, decay_t, phi_t, kT, tau_T, phi_T, u, true);
+    scaled_integral_to(pv, decay_t, T, u);
     double q = 0.0;
     if (covariance_on_model_dates_)
     {

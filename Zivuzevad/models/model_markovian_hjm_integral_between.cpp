@@ -112,10 +112,15 @@ void model_markovian_hjm::whole_intervals_aad(integral_pivot const& t, double co
 // lambda_j)), so it stays of the order of sigma^2 / speed where C(t) itself would overflow.
 void model_markovian_hjm::scaled_covariance(size_t kt, double tau_t, double* c) const
 {
+    std::fill_n(c, number_of_factors() * number_of_factors(), 0.0);
+    carry_scaled_covariance(0, kt, tau_t, c);
+}
+
+void model_markovian_hjm::carry_scaled_covariance(size_t from, size_t kt, double tau_t, double* c) const
+{
     size_t const  F   = number_of_factors(), stride = interval_stride();
     double const* rho = parameter_->correlation().data();
-    std::fill_n(c, F * F, 0.0);
-    for (size_t l = 0; l <= kt; ++l)
+    for (size_t l = from; l <= kt; ++l)
     {
         double const tau = l < kt ? intervals_[l * stride] : tau_t;
         if (!(tau > 0.0))

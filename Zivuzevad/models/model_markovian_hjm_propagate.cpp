@@ -52,17 +52,47 @@ void model_markovian_hjm::propagate(change_of_measure const& measure_change, siz
     double*      w     = s.data(2 * F);
     double*      v     = s.data(3 * F);
     double*      shift = s.data(4 * F);
-    for (size_t i = 0; i < F; ++i)
+    double const* carry = nullptr;
+    double        q     = 0.0;
+    if (scaled_states_)
     {
-        d[i] = I[i] - I0[i];
-        u[i] = I[i] + I0[i];
-        w[i] = b[i] - I[i] * a[i];
-        double rho_b = 0.0;
-        for (size_t j = 0; j < F; ++j)
-            rho_b += rho[i * F + j] * b[j];
-        v[i] = a[i] * rho_b;
+        check_step(simulation_dates_.front() == valuation_date_,
+                   make_check_message("the factor states are kept scaled (speed x time past 22), from zero at the "
+                                      "valuation date ", valuation_date_.to_string(), ", but the simulation starts at ",
+                                      simulation_dates_.front().to_string()));
+        // See fill_scaled_steps.
+        double const* step = scaled_steps_.data() + k * scaled_stride();
+        carry = step;
+        a     = step + 2 * F;
+        Y     = step - scaled_stride() + 4 * F;
+        std::copy_n(step + F, F, d);
+        std::copy_n(step + 3 * F, F, w);
+        for (size_t i = 0; i < F; ++i)
+        {
+            double rho_w = 0.0, y_d = 0.0;
+            for (size_t j = 0; j < F; ++j)
+            {
+                rho_w += rho[i * F + j] * w[j];
+                y_d += Y[i * F + j] * d[j];
+            }
+            v[i] = a[i] * rho_w - carry[i] * y_d;
+        }
+        q = hjm::quadratic_form(w, rho, w, F) + hjm::quadratic_form(d, Y, d, F);
     }
-    double const q = hjm::quadratic_form(w, rho, w, F) + hjm::quadratic_form(u, Y, d, F);
+    else
+    {
+        for (size_t i = 0; i < F; ++i)
+        {
+            d[i] = I[i] - I0[i];
+            u[i] = I[i] + I0[i];
+            w[i] = b[i] - I[i] * a[i];
+            double rho_b = 0.0;
+            for (size_t j = 0; j < F; ++j)
+                rho_b += rho[i * F + j] * b[j];
+            v[i] = a[i] * rho_b;
+        }
+        q = hjm::quadratic_form(w, rho, w, F) + hjm::quadratic_form(u, Y, d, F);
+    }
 
     // The copy into `previous` happens while the paths stream through; here only its storage.
     previous.prepare_assignment_from(states);
@@ -79,7 +109,7 @@ void model_markovian_hjm::propagate(change_of_measure const& measure_change, siz
     for (size_t i = 0; i < F; ++i)
         shift[i] = measure_change.row_dot(k, i);
 
-    hjm::step_constants const constants{F, 0.5 * q, v, a, d, w, shift};
+    hjm::step_constants const constants{F, 0.5 * q, v, a, d, w, shift, carry};
     hjm::propagate_paths(constants, normals.data(), previous.data(), states.data(), paths);
 }
 }  // namespace quvira

@@ -39,6 +39,35 @@ void subtract_loadings(double* out, double const* x, size_t paths, double const*
     }
 }
 
+namespace
+{
+template <bool Carry>
+void propagate_block(step_constants const& c, double const* normals, double* previous, double* states, size_t paths,
+                     size_t p0, size_t m, double* __restrict acc) noexcept
+{
+    size_t const F = c.factors;
+    for (size_t i = 0; i < F; ++i)
+    {
+        double* __restrict si       = states + i * paths + p0;
+        double* __restrict bi       = previous + i * paths + p0;
+        double const* __restrict zi = normals + i * paths + p0;
+        double const v = c.v[i], a = c.a[i], d = c.d[i], w = c.w[i], z = c.shift[i];
+        double const r = Carry ? c.carry[i] : 1.0;
+        for (size_t p = 0; p < m; ++p)
+        {
+            double const x    = si[p];
+            double const zeta = zi[p] - z;
+            bi[p]             = x;
+            if constexpr (Carry)
+                si[p] = r * x - (v + a * zeta);
+            else
+                si[p] = x - (v + a * zeta);
+            acc[p] = acc[p] + (d * x + w * zeta);
+        }
+    }
+}
+}  // namespace
+
 void propagate_paths(step_constants const& c, double const* normals, double* previous, double* states,
                      size_t paths) noexcept
 {
@@ -56,21 +85,10 @@ void propagate_paths(step_constants const& c, double const* normals, double* pre
             bF[p]  = sF[p];
             acc[p] = sF[p] + half_q;
         }
-        for (size_t i = 0; i < F; ++i)
-        {
-            double* __restrict si       = states + i * paths + p0;
-            double* __restrict bi       = previous + i * paths + p0;
-            double const* __restrict zi = normals + i * paths + p0;
-            double const v = c.v[i], a = c.a[i], d = c.d[i], w = c.w[i], z = c.shift[i];
-            for (size_t p = 0; p < m; ++p)
-            {
-                double const x    = si[p];
-                double const zeta = zi[p] - z;
-                bi[p]             = x;
-                si[p]             = x - (v + a * zeta);
-                acc[p]            = acc[p] + (d * x + w * zeta);
-            }
-        }
+        if (c.carry)
+            propagate_block<true>(c, normals, previous, states, paths, p0, m, acc);
+        else
+            propagate_block<false>(c, normals, previous, states, paths, p0, m, acc);
         std::copy_n(acc, m, sF);
     }
 }

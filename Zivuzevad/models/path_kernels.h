@@ -23,11 +23,12 @@ struct step_constants
     double const* d;        // weights of the previous factor states in the discounting row
     double const* w;        // weights of the shifted normals in the discounting row
     double const* shift;    // change-of-measure shifts z_i
+    double const* carry = nullptr;  // factors carried over the step (scaled states), none when null
 };
 
 // previous = states; then per path, with zeta_i = normals(i, p) - shift_i:
 //   states(F, p) = (states(F, p) + half_q) + (d_i x_i + w_i zeta_i) summed over i in order,
-//   states(i, p) = x_i - (v_i + a_i zeta_i),
+//   states(i, p) = x_i - (v_i + a_i zeta_i), or carry_i x_i - (v_i + a_i zeta_i) with a carry,
 // x_i being the factor state before the step. Rows of all three are `paths` long.
 void propagate_paths(step_constants const& c, double const* normals, double* previous, double* states,
                      size_t paths) noexcept;
