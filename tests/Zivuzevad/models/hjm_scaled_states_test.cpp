@@ -50,19 +50,26 @@ std::shared_ptr<model_markovian_hjm const> simulation_model(parameter_markovian_
     return std::make_shared<model_markovian_hjm const>(parameter, dates.front(), dates, false, std::vector<datetime>{});
 }
 
-// The parameter rows of `years` (one per year from the valuation date): speeds and volatilities per factor.
-std::unique_ptr<parameter_markovian_hjm> yearly_parameter(std::vector<std::vector<double>> const& speeds,
-                                                          std::vector<double> const& volatilities, double rho)
+// Parameter rows dated every `years` from the valuation date: per row the factors' speeds and volatilities.
+std::unique_ptr<parameter_markovian_hjm> stepped_parameter(std::vector<std::vector<double>> const& speeds,
+                                                           std::vector<std::vector<double>> const& volatilities,
+                                                           double rho, double years = 1.0)
 {
-    size_t const   n = speeds.size(), F = volatilities.size();
-    matrix<double> decays(n, F), correlation(F, F, rho);
+    size_t const          n = speeds.size(), F = speeds.front().size();
+    matrix<double>        decays(n, F), vols(n, F), correlation(F, F, rho);
+    std::vector<datetime> dates;
     for (size_t r = 0; r < n; ++r)
+    {
+        dates.push_back(at(static_cast<double>(r) * years));
         for (size_t f = 0; f < F; ++f)
+        {
             decays(r, f) = speeds[r][f];
+            vols(r, f)   = volatilities[r][f];
+        }
+    }
     for (size_t f = 0; f < F; ++f)
         correlation(f, f) = 1.0;
-    auto const dates = yearly(static_cast<int>(n) - 1);
-    return std::make_unique<parameter_markovian_hjm>(decays, rows_of(volatilities, n), correlation, dates, dates,
+    return std::make_unique<parameter_markovian_hjm>(decays, vols, correlation, dates, dates,
                                                      std::make_shared<day_count_convention const>(),
                                                      MEAN_REVERSION_SPEED);
 }
@@ -76,27 +83,40 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
     {
         std::vector<double> speeds, volatilities;
         double              rho;
+        bool                stepped;  // rows every half year, alternately times 0.6 and 1.5: two intervals a step
     };
     std::vector<factor_case> cases;
     for (double a : {1.0, 2.0, 10.0, 20.0})
-    {
-        cases.push_back({{a}, {0.01}, 0.0});
-        cases.push_back({{0.03, a}, {0.008, 0.01}, -0.6});
-    }
+        for (bool stepped : {false, true})
+        {
+            cases.push_back({{a}, {0.01}, 0.0, stepped});
+            cases.push_back({{0.03, a}, {0.008, 0.01}, -0.6, stepped});
+        }
     for (auto const& c : cases)
     {
         size_t const F = c.speeds.size();
         double const fastest = *std::max_element(c.speeds.begin(), c.speeds.end());
-        auto const   parameter = constant_parameter(c.speeds, c.volatilities, c.rho);
-        auto const   q         = quadrature(F, c.rho);
-        size_t const paths     = q.weights.size();
+        auto const   q     = quadrature(F, c.rho);
+        size_t const paths = q.weights.size();
         for (int t : {10, 20, 30})
         {
             // Horizons past 22 / speed, so that the states are scaled, and within the tables' range.
             int const horizon = fastest * 32 <= 340 ? 32 : t + 2;
             if (fastest * horizon > 340)
                 continue;
-            auto const     model = simulation_model(*parameter, yearly(horizon));
+            std::vector<std::vector<double>> speeds, volatilities;
+            for (int r = 0; r <= 2 * horizon; ++r)
+            {
+                speeds.push_back(c.speeds);
+                volatilities.push_back(c.volatilities);
+                for (size_t f = 0; f < F; ++f)
+                {
+                    speeds.back()[f] *= r % 2 == 1 && c.stepped ? 0.6 : 1.0;
+                    volatilities.back()[f] *= r % 2 == 1 && c.stepped ? 1.5 : 1.0;
+                }
+            }
+            auto const     parameter = stepped_parameter(speeds, volatilities, c.rho, 0.5);
+            auto const     model     = simulation_model(*parameter, yearly(horizon));
             matrix<double> states(F + 1, paths), previous;
             for (size_t p = 0; p < paths; ++p)
             {
@@ -106,7 +126,7 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
                 states(F, p) = 0.01;
             }
             model->propagate(change_of_measure(), static_cast<size_t>(t), q.normals, previous, states);
-            for (double T : {0.0, 0.5, 1.0, 2.0, 7.0})
+            for (double T : {0.0, 0.25, 0.5, 1.0, 2.0, 7.0})
             {
                 vector<double> before(paths), after(paths);
                 model->conditional_price(previous, at(t - 1), at(t + T), before);
@@ -115,7 +135,8 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
                 for (size_t p = 0; p < paths; ++p)
                     expected += q.weights[p] * std::exp(-states(F, p) + after[p]);
                 EXPECT_NEAR(expected / std::exp(-0.01 + before[0]), 1.0, 1e-12)
-                    << F << " factors, speed " << fastest << ", step to " << t << "Y, T = t + " << T;
+                    << F << " factors, speed " << fastest << (c.stepped ? " stepped" : "") << ", step to " << t
+                    << "Y, T = t + " << T;
                 EXPECT_NE(before[0], 0.0) << "the old states' prices were exactly the curve's";
             }
         }
@@ -127,11 +148,16 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
 // D (x + C I) of the other's, at the simulation dates and between them.
 TEST(model_markovian_hjm_scaled_states, agree_with_the_states_where_both_hold_their_digits)
 {
-    std::vector<std::vector<double>> speeds;
-    for (int y = 0; y <= 30; ++y)
-        speeds.push_back({y <= 10 ? 0.1 : 3.0, 0.5});
-    auto const scaled_parameter = yearly_parameter(speeds, {0.01, 0.008}, -0.6);
-    auto const plain_parameter  = yearly_parameter(std::vector<std::vector<double>>(speeds.begin(), speeds.begin() + 11), {0.01, 0.008}, -0.6);
+    // Rows every half year, so that a point between the simulation dates may lie past a model date.
+    std::vector<std::vector<double>> speeds, volatilities;
+    for (int r = 0; r <= 60; ++r)
+    {
+        speeds.push_back({r <= 20 ? 0.1 : 3.0, 0.5});
+        volatilities.push_back({r % 2 ? 0.01 : 0.012, 0.008});
+    }
+    auto const scaled_parameter = stepped_parameter(speeds, volatilities, -0.6, 0.5);
+    auto const plain_parameter  = stepped_parameter({speeds.begin(), speeds.begin() + 21},
+                                                    {volatilities.begin(), volatilities.begin() + 21}, -0.6, 0.5);
     auto const scaled           = simulation_model(*scaled_parameter, yearly(30));
     auto const plain            = simulation_model(*plain_parameter, yearly(10));
 
@@ -174,7 +200,8 @@ TEST(model_markovian_hjm_scaled_states, agree_with_the_states_where_both_hold_th
             if (T > 0.0 && k + T <= 10.0)  // the other model's speeds hold on past its last date
                 expect_prices(z, at(k), at(k + T));
         if (k < 10)
-            expect_prices(relative(at(k + 0.5), x), at(k + 0.5), at(10));
+            for (double between : {0.25, 0.5, 0.75})
+                expect_prices(relative(at(k + between), x), at(k + between), at(10));
     }
 }
 
