@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../support/gradient_ratio.h"
+#include "Core/logger.h"
 #include "Util/day_count_convention.h"
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
 #include "Zivuzevad/models/hjm_decomposition_record.h"
@@ -23,9 +24,11 @@ datetime at(double years)
     return datetime(valuation.value() + 365.0 * years);
 }
 
-std::unique_ptr<parameter_markovian_hjm> parameter(size_t factors)
+// `fast`: speeds 3, 5 and 8, whose speed x time passes 22 within the ten years of the simulation (scaled states).
+std::unique_ptr<parameter_markovian_hjm> parameter(size_t factors, bool fast = false)
 {
-    double const   speeds[] = {0.03, 0.3, 0.9}, volatilities[] = {0.008, 0.01, 0.006};
+    double const   slow[] = {0.03, 0.3, 0.9}, quick[] = {3.0, 5.0, 8.0}, volatilities[] = {0.008, 0.01, 0.006};
+    double const*  speeds = fast ? quick : slow;
     matrix<double> decays(1, factors), vols(1, factors), correlation(factors, factors, 0.3);
     for (size_t i = 0; i < factors; ++i)
     {
@@ -47,8 +50,11 @@ void propagate(benchmark::State& state)
     std::vector<datetime> simulation;
     for (int y = 0; y <= 10; ++y)
         simulation.push_back(at(y));
-    auto const                p = parameter(factors);
+    auto const p = parameter(factors, state.range(2) != 0);
+    // Built directly, a fast model is warned of its tables' lost digits, which its paths do not suffer.
+    auto const                quiet = logger::set_sink([](std::string const&) {});
     model_markovian_hjm const model(*p, valuation, simulation, false, {});
+    logger::set_sink(quiet);
 
     std::mt19937_64                  engine(7);
     std::normal_distribution<double> normal;
@@ -67,7 +73,13 @@ void propagate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(paths * (4 * factors + 3) * sizeof(double)));
 }
-BENCHMARK(propagate)->Args({1, 100000})->Args({3, 100000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(propagate)
+    ->Args({1, 100000, 0})
+    ->Args({3, 100000, 0})
+    ->Args({1, 100000, 1})
+    ->Args({3, 100000, 1})
+    ->ArgNames({"factors", "paths", "scaled"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The calibration's inner evaluation: loadings of a 40-date swap schedule at a 2-year expiry, on a
 // calibration-mode model with yearly dates. The adjoint array holds the parameter's slots, then the model's.
