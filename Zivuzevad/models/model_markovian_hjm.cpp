@@ -174,6 +174,7 @@ void model_markovian_hjm::fill()
         check_tables();
     }
     fill_state_drift();
+    fill_scaled_pde_terms();
 }
 
 void model_markovian_hjm::fill_simulation_covariance()

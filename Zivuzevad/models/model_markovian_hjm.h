@@ -159,18 +159,28 @@ public:
     void propagate(change_of_measure const& measure_change, size_t k, matrix<double> const& normals,
                    matrix<double>& previous, matrix<double>& states) const;
 
-    // The PDE counterparts: grid coordinates are factor states measured from state_drift.
+    // The PDE counterparts. Grid coordinate i is factor state i measured from state_drift, z_i = x_i - mu_i(t),
+    // unless pde_axes_scaled(): then it is y_i = D_i(t) z_i, the mean-reverting (Ornstein-Uhlenbeck) factor.
+    // z spreads like exp(speed t): a grid fixed in z and sized for the last date leaves the early dates a few
+    // nodes, and its outer nodes carry short rates D(t) z of thousands early on. y's variance stays below
+    // sigma^2 / (2 speed). Size axis i to +-6 standard deviations of its coordinate at the last date T priced:
+    // sqrt(C_ii(T)) (states_variable_covariance) for z, concentrated around 0 on the spread at the first expiry
+    // (space_grid::concentrated); sqrt(D_i(T)^2 C_ii(T)) (decay) for y, uniform or concentrated.
     void conditional_price(double* out, std::shared_ptr<space_grid const> const* grids, datetime const& t,
                            datetime const& T) const;
     // The coefficients of exactly the step from t to T (any dates on or after the valuation date):
     // diffusion half the states' variance gained over the step, reaction the trapezoid over the step of
-    // minus the short rate less the initial curve's forward, convection zero; second order in the step
-    // as a scheme hands them on. Factor i's reaction holds either grid i's points (each factor then
+    // minus the short rate less the initial curve's forward, convection zero (on y: -y times the speed's
+    // integral over the step, and the diffusion such that the step's law of y is exact); second order in the
+    // step as a scheme hands them on. Factor i's reaction holds either grid i's points (each factor then
     // carries the whole rate term, as the caller combines them) or, with several factors, the whole
     // grid (axis 0 fastest, as pde_manager's sets are), where the shared rate term sits on axis 0 only
     // so that a scheme adding the axes' reactions counts it once.
     void coefficients(std::shared_ptr<pde_model_coefficients const>* coefficients,
                       std::shared_ptr<space_grid const> const* grids, datetime const& t, datetime const& T) const;
+    // Whether the PDE hooks' coordinates are y: some factor's speed x time grows by more than 4 over the model
+    // dates (as of the last fill()), where z already fails on the grids above.
+    bool pde_axes_scaled() const { return pde_axes_scaled_; }
 
 private:
     struct decomposition_pieces;
@@ -324,6 +334,19 @@ private:
     // the rate term D(s)' C(s) I(s).
     double pde_rate_terms(datetime const& s, double* out) const;
     void   fill_state_drift();
+    // Per model date and factor, the integral of the speed from the first model date (zero for decays).
+    std::vector<double> speed_times() const;
+    // The PDE hooks on y (model_markovian_hjm_pde_scaled.cpp). The table holds per model date eta (F), the
+    // short rate's deterministic part per factor, then C~ = D C D (F x F); built by fill() when the axes are y.
+    void fill_scaled_pde_terms();
+    void scaled_pde_step(size_t k, double h, double* eta, double* covariance) const;
+    void scaled_pde_terms(datetime const& s, double* eta, double* covariance) const;
+    void scaled_pde_increment(datetime const& t, datetime const& T, double* variance, double* speed_integral) const;
+    void scaled_conditional_price(double* out, std::shared_ptr<space_grid const> const* grids, datetime const& t,
+                                  datetime const& T) const;
+    void scaled_coefficients(std::shared_ptr<pde_model_coefficients const>* coefficients,
+                             std::shared_ptr<space_grid const> const* grids, datetime const& t,
+                             datetime const& T) const;
 
     parameter_markovian_hjm const* parameter_;
     size_t                         factors_;  // fixed by the parameter set's shape
@@ -341,6 +364,8 @@ private:
     matrix<double>                 incremental_volatility_mm_;
     tensor<double>                 states_variable_covariance_;
     matrix<double>                 state_drift_;  // one row per model date
+    matrix<double>                 scaled_pde_terms_;  // one row per model date when pde_axes_scaled_
+    bool                           pde_axes_scaled_ = false;
     size_t                         decay_offset_                     = 0;
     size_t                         integral_decay_offset_            = 0;
     size_t                         incremental_volatility_sv_offset_ = 0;

@@ -61,18 +61,26 @@ void model_markovian_hjm::check_values() const
     check_correlation(parameter_->correlation(), "fill", hjm::model_file, __LINE__, "the correlation");
 }
 
-void model_markovian_hjm::check_tables()
+// speed_time[k F + f]: factor f's integral of its speed up to model date k, from the parameters, so that it is finite
+// where the tables are not. Decays (no speeds) keep zero: their tables do not grow.
+std::vector<double> model_markovian_hjm::speed_times() const
 {
-    size_t const D = model_dates_.size();
-    size_t const F = number_of_factors();
-    // speed_time[k F + f]: factor f's integral of its speed up to model date k, from the parameters, so that it is
-    // finite where the tables are not. Decays (no speeds) keep zero: their tables do not grow.
+    size_t const        D = model_dates_.size();
+    size_t const        F = number_of_factors();
     std::vector<double> speed_time(D * F, 0.0);
     if (model_type() == MEAN_REVERSION_SPEED)
         for (size_t k = 1; k < D; ++k)
             for (size_t f = 0; f < F; ++f)
                 speed_time[k * F + f] = speed_time[(k - 1) * F + f] +
                                         fraction(model_dates_[k - 1], model_dates_[k]) * decays_row(k - 1)[f];
+    return speed_time;
+}
+
+void model_markovian_hjm::check_tables()
+{
+    size_t const              D          = model_dates_.size();
+    size_t const              F          = number_of_factors();
+    std::vector<double> const speed_time = speed_times();
 
     size_t     first_bad = D * F;  // k F + f of the earliest model date (then factor) with a table not finite
     auto const note      = [&](size_t k, size_t f, double value) {
@@ -102,28 +110,8 @@ void model_markovian_hjm::check_tables()
                                                speed_time[first_bad], ": the state covariance grows like exp(2 speed "
                                                "x time), beyond the doubles past about 354"));
 
-    // The largest growth over any stretch of the model dates, and where it first passes the limit.
-    double worst        = 0.0;
-    size_t worst_factor = 0, passed = 0;
-    for (size_t f = 0; f < F; ++f)
-    {
-        double lowest = speed_time[f];
-        size_t first  = D;
-        for (size_t k = 0; k < D; ++k)
-        {
-            lowest             = std::min(lowest, speed_time[k * F + f]);
-            double const grown = speed_time[k * F + f] - lowest;
-            if (grown > lost_digits_speed_time)
-                first = std::min(first, k);
-            if (grown > worst)
-            {
-                worst        = grown;
-                worst_factor = f;
-                passed       = first;
-            }
-        }
-    }
-    bool const losing = worst > lost_digits_speed_time;
+    auto const [worst, worst_factor, passed] = hjm::speed_time_growth(speed_time, F, lost_digits_speed_time);
+    bool const losing                        = worst > lost_digits_speed_time;
     if (losing && warn_on_lost_digits_ && !warned_of_lost_digits_)
         Warning::warn({"fill", hjm::model_file, __LINE__},
                       make_check_message("factor ", worst_factor, "'s speed x time reaches ", worst,

@@ -37,7 +37,7 @@ double model_markovian_hjm::bond_exponent(char const* function, datetime const& 
     if (scaled)
         return scaled_bond_exponent(t, T, u);
     size_t const   F = number_of_factors();
-    hjm::scratch   s(F * F + 5 * F);
+    hjm::scratch   s(F * F + 3 * F);
     matrix<double> C  = s.matrix_view(0, F, F);
     vector<double> It = s.vector_view(F * F, F);
     vector<double> IT = s.vector_view(F * F + F, F);

@@ -125,14 +125,7 @@ void model_markovian_hjm::carry_scaled_covariance(size_t from, size_t kt, double
         double const tau = l < kt ? intervals_[l * stride] : tau_t;
         if (!(tau > 0.0))
             continue;
-        double const* sigma  = volatilities_row(l);
-        double const* lambda = decays_row(l);
-        for (size_t i = 0; i < F; ++i)
-            for (size_t j = 0; j <= i; ++j)
-            {
-                double const x = tau * (lambda[i] + lambda[j]);
-                c[i * F + j]   = std::exp(-x) * c[i * F + j] + sigma[i] * sigma[j] * rho[i * F + j] * tau * hjm::phi(-x);
-            }
+        hjm::scaled_covariance_interval(c, tau, volatilities_row(l), decays_row(l), rho, F);
     }
     for (size_t i = 0; i < F; ++i)
         for (size_t j = 0; j < i; ++j)
@@ -166,15 +159,7 @@ void model_markovian_hjm::scaled_covariance_aad(double* a, size_t kt, double tau
         double const tau = interval_of(l);
         if (!(tau > 0.0))
             continue;
-        double const* sigma  = volatilities_row(l);
-        double const* lambda = decays_row(l);
-        double*       c      = starts + (l + 1) * F * F;
-        for (size_t i = 0; i < F; ++i)
-            for (size_t j = 0; j <= i; ++j)
-            {
-                double const x = tau * (lambda[i] + lambda[j]);
-                c[i * F + j]   = std::exp(-x) * c[i * F + j] + sigma[i] * sigma[j] * rho[i * F + j] * tau * hjm::phi(-x);
-            }
+        hjm::scaled_covariance_interval(starts + (l + 1) * F * F, tau, volatilities_row(l), decays_row(l), rho, F);
     }
     for (size_t l = kt + 1; l-- > 0;)
     {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "Core/check.h"
 #include "Core/check_message.h"
@@ -29,6 +30,49 @@ inline constexpr char const* model_file = "Zivuzevad/models/model_markovian_hjm"
 // 32 bits (its relative error eps/D(t) beyond 2e-10); above it that difference stays, bit for bit. With fast mean
 // reversion I(t) tends to 1/speed while I(T) - I(t) ~ D(t)/speed.
 inline constexpr double cancelling_exponent = -20.0;
+
+// The largest growth of some factor's speed x time over any stretch of the model dates (speed_time: per model date,
+// F per row), the factor, and the first model date where a growth passes `limit` (the number of dates if none).
+struct speed_time_growth_t
+{
+    double worst  = 0.0;
+    size_t factor = 0;
+    size_t passed = 0;
+};
+
+inline speed_time_growth_t speed_time_growth(std::vector<double> const& speed_time, size_t F, double limit)
+{
+    size_t const        D = F == 0 ? 0 : speed_time.size() / F;
+    speed_time_growth_t g;
+    for (size_t f = 0; f < F; ++f)
+    {
+        double lowest = speed_time[f];
+        size_t first  = D;
+        for (size_t k = 0; k < D; ++k)
+        {
+            lowest             = std::min(lowest, speed_time[k * F + f]);
+            double const grown = speed_time[k * F + f] - lowest;
+            if (grown > limit)
+                first = std::min(first, k);
+            if (grown > g.worst)
+                g = {grown, f, first};
+        }
+    }
+    return g;
+}
+
+// C~ = D C D over one interval of tau years (lower triangle of c, F x F): carried by exp(-tau (lambda_i + lambda_j))
+// and added rho sigma_i sigma_j tau phi(-tau (lambda_i + lambda_j)).
+inline void scaled_covariance_interval(double* c, double tau, double const* sigma, double const* lambda,
+                                       double const* rho, size_t F)
+{
+    for (size_t i = 0; i < F; ++i)
+        for (size_t j = 0; j <= i; ++j)
+        {
+            double const x = tau * (lambda[i] + lambda[j]);
+            c[i * F + j]   = std::exp(-x) * c[i * F + j] + sigma[i] * sigma[j] * rho[i * F + j] * tau * hjm::phi(-x);
+        }
+}
 
 // Work arrays of the const operations: 40 dates of 3 factors with their pieces stay on the stack.
 template <typename T>

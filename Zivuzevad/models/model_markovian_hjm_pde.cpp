@@ -8,6 +8,7 @@
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
 #include "Zivuzevad/models/pde_hook_checks.h"
 #include "Zivuzevad/models/path_kernels.h"
+#include "Zivuzevad/models/pde_axes.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
 namespace quvira
@@ -18,6 +19,8 @@ void model_markovian_hjm::conditional_price(double* out, std::shared_ptr<space_g
     size_t const F = number_of_factors();
     pde_hooks::check_present(grids, F, "conditional_price", hjm::model_file, __LINE__, "space grid",
                              " of factor ");
+    if (pde_axes_scaled_)
+        return scaled_conditional_price(out, grids, t, T);
     hjm::scratch   s(2 * F);
     vector<double> mu = s.vector_view(0, F);
     double*        u  = s.data(F);
@@ -62,39 +65,32 @@ void model_markovian_hjm::coefficients(std::shared_ptr<pde_model_coefficients co
                              " of factor ");
     pde_hooks::check_present(coefficients, F, "coefficients", hjm::model_file, __LINE__, "coefficient object",
                              " of factor ");
+    if (pde_axes_scaled_)
+        return scaled_coefficients(coefficients, grids, t, T);
     double const tau = fraction(t, T);
-    hjm::scratch s(6 * F);
+    hjm::scratch s(6 * F + 2);
     double*      at_t = s.data(0);
     double*      at_T = s.data(3 * F);
-    double const r_t  = pde_rate_terms(t, at_t);
-    double const r_T  = pde_rate_terms(T, at_T);
+    double*      r    = s.data(6 * F);
+    r[0]              = pde_rate_terms(t, at_t);
+    r[1]              = pde_rate_terms(T, at_T);
+    for (size_t i = 0; i < 6 * F + 2; ++i)
+        if (!std::isfinite(at_t[i]))
+            details::check_fail("coefficients", hjm::model_file, __LINE__,
+                                make_check_message("the PDE terms at ", t.to_string(), " or ", T.to_string(),
+                                                   " are not finite: the state covariance overflows there"));
 
-    size_t whole = 1;
-    for (size_t i = 0; i < F; ++i)
-        whole *= grids[i]->size();
-    size_t stride = 1;  // of axis i in the whole grid
+    pde_axes::layout axes(grids, F);
     for (size_t i = 0; i < F; ++i)
     {
-        std::vector<double> const& x        = grids[i]->axis();
-        size_t const               n        = x.size();
-        tensor<double>&            reaction = coefficients[i]->reaction();
-        bool const                 on_whole = F > 1 && reaction.size() == whole;
-        if (!on_whole)
-            details::check_sizes(n, reaction.size(), details::assignment_check_line);
-        double const rt = on_whole && i > 0 ? 0.0 : r_t, rT = on_whole && i > 0 ? 0.0 : r_T;
-        double const dt = at_t[i], mt = at_t[F + i], dT = at_T[i], mT = at_T[F + i];
-        auto const   value = [&](double xp) { return tau * (-0.5 * ((rt + dt * (mt + xp)) + (rT + dT * (mT + xp)))); };
-        double*      out   = reaction.data();
-        if (!on_whole)
-            for (size_t p = 0; p < n; ++p)
-                out[p] = value(x[p]);
-        else
-            for (size_t block = 0; block < whole; block += stride * n)
-                for (size_t j = 0; j < n; ++j)
-                    std::fill_n(out + block + j * stride, stride, value(x[j]));
+        tensor<double>& reaction = coefficients[i]->reaction();
+        bool const      on_whole = axes.on_whole(reaction);
+        double const    rt = on_whole && i > 0 ? 0.0 : r[0], rT = on_whole && i > 0 ? 0.0 : r[1];
+        double const    dt = at_t[i], mt = at_t[F + i], dT = at_T[i], mT = at_T[F + i];
+        axes.write(reaction, i, on_whole,
+                   [&](double xp) { return tau * (-0.5 * ((rt + dt * (mt + xp)) + (rT + dT * (mT + xp)))); });
         coefficients[i]->convection().fill(0.0);
         coefficients[i]->diffusion().fill(0.5 * std::fabs(at_T[2 * F + i] - at_t[2 * F + i]));
-        stride *= n;
     }
 }
 }  // namespace quvira

@@ -24,25 +24,12 @@ std::shared_ptr<diffusion const> hjm_diffusion(hjm_problem const& problem)
     return std::make_shared<hjm_pde_diffusion const>(*problem.model, problem.axes, flat_curve());
 }
 
-// Standard deviation of the log price at T1 of the bond maturing at T2 (years) under Gaussian factors
-// with constant speeds k, volatilities s and correlation rho between factors 0 and 1.
-double log_bond_deviation(std::vector<double> const& k, std::vector<double> const& s, double rho, double T1, double T2)
-{
-    double variance = 0.0;
-    for (size_t i = 0; i < k.size(); ++i)
-        for (size_t j = 0; j < k.size(); ++j)
-        {
-            double const Bi = -std::expm1(-k[i] * (T2 - T1)) / k[i], Bj = -std::expm1(-k[j] * (T2 - T1)) / k[j];
-            variance += (i == j ? 1.0 : rho) * s[i] * s[j] * Bi * Bj * -std::expm1(-(k[i] + k[j]) * T1) / (k[i] + k[j]);
-        }
-    return std::sqrt(variance);
-}
-
 struct option_model
 {
     std::vector<double> decays, volatilities;
     double              rho;
     pde_scheme_type     type;
+    bool                scaled = false;  // the hook's axes are y = D (x - drift): the concentration's scale too
 };
 
 // The 1y call on the 3y bond struck at its conditional price at the zero state, through the manager,
@@ -51,8 +38,10 @@ struct option_model
 // boundary runs through the nodes of a diagonal and the payoff's kink costs no order in space.
 double manager_option_error(option_model const& m, double steps_per_year, size_t nodes)
 {
+    hjm_test::hull_white const first{m.decays[0], m.volatilities[0]};
     hjm_problem problem(m.decays, m.volatilities, m.rho, {1, 3}, steps_per_year, nodes, TIME_GRID_BACKWARD, true,
-                        m.type, std::sqrt(hjm_test::hull_white{m.decays[0], m.volatilities[0]}.variance(1)));
+                        m.type, std::sqrt(first.variance(1)) * (m.scaled ? first.decay(1) : 1.0));
+    EXPECT_EQ(problem.model->pde_axes_scaled(), m.scaled);
     if (m.decays.size() == 2)
     {
         vector<double> I1(2), I3(2);
@@ -102,7 +91,7 @@ std::vector<double> observed_orders(std::vector<double> const& errors)
 // differences of successive prices fall fourfold (observed order at least 1.9; in time from row
 // `settled`: under fast mean reversion the operator grows by exp(2 k) a year, and the order settles from
 // 48 steps a year) and the finest price in space meets the closed form. One factor with slow and fast
-// mean reversion, two correlated factors.
+// mean reversion (on the states, and past the switch on the scaled states), two correlated factors.
 TEST(pde_manager_hjm, option_converges_at_second_order_in_time_and_space)
 {
     struct
@@ -116,6 +105,7 @@ TEST(pde_manager_hjm, option_converges_at_second_order_in_time_and_space)
     } const cases[] = {
         {{{0.1}, {0.012}, 0.0, DOUGLAS_ADI}, 401, 96, {101, 201, 401, 801}, 0, 1e-4},
         {{{1.0}, {0.02}, 0.0, DOUGLAS_ADI}, 401, 96, {101, 201, 401, 801}, 2, 2e-4},
+        {{{2.0}, {0.02}, 0.0, DOUGLAS_ADI, true}, 401, 96, {101, 201, 401, 801}, 0, 2e-4},
         {{{0.05, 0.6}, {0.01, 0.012}, -0.7, CRAIG_SNEYD_ADI}, 25, 48, {25, 49, 97}, 1, 1e-3},
     };
     std::vector<double> const steps = {12, 24, 48, 96, 192, 384};

@@ -69,7 +69,7 @@ struct hull_white
     double k, s;
     double decay(double t) const { return std::exp(-k * t); }
     double integral(double t) const { return -std::expm1(-k * t) / k; }
-    double variance(double t) const { return s * s * std::expm1(2 * k * t) / (2 * k); }
+    double variance(double t) const { return k == 0.0 ? s * s * t : s * s * std::expm1(2 * k * t) / (2 * k); }
     // Integral of s^2 I^2 / D^2 from 0 to t.
     double mm_variance(double t) const
     {

@@ -29,6 +29,24 @@ std::vector<double> values_of(tensor<double> const& t)
 {
     return std::vector<double>(t.begin(), t.end());
 }
+
+// The grid price from t to each T not before it equals the path price at `states` (the grid's points as states).
+void expect_grid_price_is_path_price(model_markovian_hjm const& model, datetime const& t, matrix<double> const& states,
+                                     std::vector<datetime> const& maturities, double tolerance)
+{
+    size_t const N = grids[0]->size();
+    for (auto const& T : maturities)
+    {
+        if (T < t)
+            continue;
+        std::vector<double> grid_price(N);
+        vector<double>      path_price(N);
+        model.conditional_price(grid_price.data(), grids.data(), t, T);
+        model.conditional_price(states, t, T, path_price);
+        for (size_t p = 0; p < N; ++p)
+            EXPECT_NEAR(grid_price[p], path_price[p], tolerance) << t.to_string() << " " << T.to_string() << " " << p;
+    }
+}
 }  // namespace
 
 // One factor with piecewise decays on the dates 0, 1 and 1.5 years, its tables overwritten so that
@@ -85,17 +103,7 @@ TEST(model_markovian_hjm_pde, grid_price_is_the_path_price_at_drift_plus_coordin
         for (size_t i = 0; i < 2; ++i)
             for (size_t p = 0; p < N; ++p)
                 states(i, p) = drift[i] + grids[i]->axis()[p];
-        for (auto const& T : {t, at(3), at(4), at(9)})
-        {
-            if (T < t)
-                continue;
-            std::vector<double> grid_price(N);
-            vector<double>      path_price(N);
-            model.conditional_price(grid_price.data(), grids.data(), t, T);
-            model.conditional_price(states, t, T, path_price);
-            for (size_t p = 0; p < N; ++p)
-                EXPECT_NEAR(grid_price[p], path_price[p], 1e-15);
-        }
+        expect_grid_price_is_path_price(model, t, states, {t, at(3), at(4), at(9)}, 1e-15);
     }
 }
 
@@ -160,5 +168,105 @@ TEST(model_markovian_hjm_pde, coefficients_of_a_zero_step_and_a_mismatched_react
         EXPECT_EQ(e.message(), "Expected expr.size() == rhs.size() to be true, but got false.  "
                                "expression has diferrent size 5 than destination 6");
     }
+}
+}  // namespace quvira
+
+namespace quvira
+{
+using namespace hjm_test;
+
+// Past a speed x time of 4 over the model dates the grid coordinates are y = D(t) (x - drift): the grid price
+// at y is the path price at the states drift(t) + y / D(t). At 3.5 they stay the states.
+TEST(model_markovian_hjm_pde, scaled_axes_price_as_the_paths_at_drift_plus_y_over_decay)
+{
+    auto const simulation = dates({0, 1, 2.5, 4, 5});
+    auto const slower     = constant_parameter({0.3, 0.7}, {0.009, 0.013}, -0.5);
+    EXPECT_FALSE(model_markovian_hjm(*slower, valuation, simulation, false, {}).pde_axes_scaled());
+    // Uncorrelated: the paths' covariance on the simulation dates is then the model's own (correlated, its
+    // cross terms are those of the simulation's steps).
+    auto const                parameter = constant_parameter({0.3, 1.2}, {0.009, 0.013}, 0.0);
+    model_markovian_hjm const model(*parameter, valuation, simulation, false, {});
+    ASSERT_TRUE(model.pde_axes_scaled());
+    EXPECT_FALSE(model_markovian_hjm(*parameter, valuation, simulation, true, {}).pde_axes_scaled());
+
+    size_t const N = grids[0]->size();
+    for (auto const& t : {at(0), at(1), at(2.5), at(3), at(5)})
+    {
+        vector<double> drift(2), decay(2);
+        model.state_drift(t, drift);
+        model.decay(t, model.date_offset(t), decay);
+        matrix<double> states(3, N);
+        for (size_t i = 0; i < 2; ++i)
+            for (size_t p = 0; p < N; ++p)
+                states(i, p) = drift[i] + grids[i]->axis()[p] / decay[i];
+        expect_grid_price_is_path_price(model, t, states, {t, at(4), at(5), at(9)}, 1e-13);
+    }
+}
+
+// On y a step of G2++ (speeds k, volatilities s, correlation rho) has per axis convection -k_i tau y_i, diffusion
+// s_i^2 tau / 2 (the step's variance s_i^2 tau phi(-2 k_i tau) over phi(-2 k_i tau)) and reaction -tau (y_i + the
+// mean at both ends of theta(t) = sum_ij rho_ij s_i s_j (1 - exp(-k_i t)) (1 - exp(-k_j t)) / (2 k_i k_j)), each
+// axis carrying the whole of theta on its own points, whatever the speed x time (15 at 10 years here).
+TEST(model_markovian_hjm_pde, scaled_coefficients_are_g2pps)
+{
+    std::vector<double> const k = {1.5, 0.3}, s = {0.01, 0.008};
+    double const              rho       = -0.5;
+    auto const                parameter = constant_parameter(k, s, rho);
+    datetime const            t = at(5), T = at(5) + 7.0;
+    model_markovian_hjm const model(*parameter, valuation, {valuation, t, T, at(10)}, false, {});
+    ASSERT_TRUE(model.pde_axes_scaled());
+    coefficients_t sets = make_coefficients(grids[0]->size());
+    model.coefficients(sets.data(), grids.data(), t, T);
+    double const tau   = 7.0 / 365.0;
+    auto const   theta = [&](double years) {
+        double sum = 0.0;
+        for (size_t i = 0; i < 2; ++i)
+            for (size_t j = 0; j < 2; ++j)
+                sum += (i == j ? 1.0 : rho) * s[i] * s[j] * std::expm1(-k[i] * years) * std::expm1(-k[j] * years) /
+                       (2 * k[i] * k[j]);
+        return sum;
+    };
+    double const mean = 0.5 * (theta(5) + theta(5 + tau));
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t p = 0; p < grids[i]->size(); ++p)
+        {
+            double const y = grids[i]->axis()[p];
+            EXPECT_NEAR(sets[i]->convection()[p], -k[i] * tau * y, 1e-17) << i << " " << p;
+            EXPECT_NEAR(sets[i]->diffusion()[p], 0.5 * s[i] * s[i] * tau, 1e-20) << i << " " << p;
+            EXPECT_NEAR(sets[i]->reaction()[p], -tau * (mean + y), 1e-17) << i << " " << p;
+        }
+}
+
+// Where the hooks cannot serve they say so: a step backwards on y, and (states) a covariance beyond the doubles.
+TEST(model_markovian_hjm_pde, hooks_refuse_what_they_cannot_serve)
+{
+    auto const     expect_refused = [](auto&& call, char const* function, char const* words) {
+        try
+        {
+            call();
+            FAIL() << "no error";
+        }
+        catch (Error const& e)
+        {
+            EXPECT_EQ(e.function(), function);
+            EXPECT_EQ(e.file(), "Zivuzevad/models/model_markovian_hjm");
+            EXPECT_NE(e.message().find(words), std::string::npos) << e.message();
+        }
+    };
+    auto const                parameter = constant_parameter({1.5, 0.1}, {0.01, 0.01}, 0.3);
+    model_markovian_hjm const scaled(*parameter, valuation, dates({0, 1, 5, 10}), false, {});
+    coefficients_t            sets = make_coefficients(grids[0]->size());
+    std::vector<double>       out(grids[0]->size());
+    expect_refused([&] { scaled.coefficients(sets.data(), grids.data(), at(5), at(1)); }, "coefficients",
+                   "on scaled axes a step runs from the valuation date on forward");
+    expect_refused([&] { scaled.conditional_price(out.data(), grids.data(), at(5), at(1)); }, "conditional_price",
+                   "on scaled axes the bond runs from the valuation date on forward");
+
+    auto const                fast = constant_parameter({20.0}, {0.01});
+    model_markovian_hjm const overflowing(*fast, valuation, {}, true, dates({0, 10, 20}));
+    grids_t const             axis = {grids[0]};
+    coefficients_t            one  = {std::make_shared<pde_model_coefficients const>(grids[0]->size())};
+    expect_refused([&] { overflowing.coefficients(one.data(), axis.data(), at(20), at(20) + 1.0); }, "coefficients",
+                   "are not finite: the state covariance overflows there");
 }
 }  // namespace quvira

@@ -41,6 +41,22 @@ inline double gaussian_bond_option(double v, double T1, double T2, double strike
     return w * (P2 * normal_cdf(w * h) - strike * P1 * normal_cdf(w * (h - v)));
 }
 
+// Standard deviation of the log price at T1 of the bond maturing at T2 (years) under Gaussian factors
+// with constant speeds k (0 allowed), volatilities s and correlation rho between any two factors.
+inline double log_bond_deviation(std::vector<double> const& k, std::vector<double> const& s, double rho, double T1,
+                                 double T2)
+{
+    auto const integral = [](double speed, double t) { return speed == 0.0 ? t : -std::expm1(-speed * t) / speed; };
+    double     variance = 0.0;
+    for (size_t i = 0; i < k.size(); ++i)
+        for (size_t j = 0; j < k.size(); ++j)
+        {
+            double const Bi = integral(k[i], T2 - T1), Bj = integral(k[j], T2 - T1);
+            variance += (i == j ? 1.0 : rho) * s[i] * s[j] * Bi * Bj * integral(k[i] + k[j], T1);
+        }
+    return std::sqrt(variance);
+}
+
 // Hull-White price of a European option on the zero-coupon bond (T1, T2) (years) on the flat curve.
 inline double hull_white_option(hjm_test::hull_white const& hw, double T1, double T2, double strike, bool call)
 {
@@ -78,8 +94,9 @@ struct hjm_problem
     sets_t                                   sets;
     std::shared_ptr<pde_scheme>              scheme;
 
-    // One axis per factor, nodes points over +-6 standard deviations of the factor's state at the end;
-    // with `width` > 0 concentrated around 0 on that scale.
+    // One axis per factor, nodes points over +-6 standard deviations of the factor's coordinate at the end (the
+    // state, or the scaled state where the model's axes are scaled); with `width` > 0 concentrated around 0 on
+    // that scale.
     hjm_problem(std::vector<double> const& decays, std::vector<double> const& volatilities, double rho,
                 std::vector<double> const& event_years, double steps_per_year, size_t nodes,
                 time_grid_direction_type direction = TIME_GRID_BACKWARD, bool rannacher = true,
@@ -95,7 +112,8 @@ struct hjm_problem
         for (size_t i = 0; i < decays.size(); ++i)
         {
             hjm_test::hull_white const factor{decays[i], volatilities[i]};
-            double const               sd = 6.0 * std::sqrt(factor.variance(event_years.back()));
+            double const               T  = event_years.back();
+            double const sd = 6.0 * std::sqrt(factor.variance(T)) * (model->pde_axes_scaled() ? factor.decay(T) : 1.0);
             axes.push_back(std::make_shared<space_grid const>(
                 width > 0.0 ? space_grid::concentrated(nodes, -sd, sd, 0.0, width) : space_grid::uniform(nodes, -sd, sd)));
             dimensions.insert(dimensions.begin(), nodes);
