@@ -20,14 +20,15 @@ model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& paramete
 model_markovian_hjm::model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
                                          std::vector<datetime> const& simulation_dates,
                                          bool covariance_on_model_dates, std::vector<datetime> const& extra_dates,
-                                         bool warn_on_lost_digits)
+                                         bool warn_on_lost_digits, bool paths_only)
     : parameter_(&parameter),
       factors_(parameter.number_of_factors()),
       valuation_date_(valuation_date),
       simulation_dates_(simulation_dates),
       covariance_on_model_dates_(covariance_on_model_dates),
       extra_dates_(extra_dates),
-      warn_on_lost_digits_(warn_on_lost_digits)
+      warn_on_lost_digits_(warn_on_lost_digits),
+      paths_only_(paths_only)
 {
     initialize();
 }

@@ -193,10 +193,11 @@ private:
     friend std::shared_ptr<model_markovian_hjm const> make_hjm_simulation_model(parameter_markovian_hjm const&,
                                                                                 std::vector<datetime> const&);
 
-    // The public constructor, with the warning about lost digits optional.
+    // The public constructor, with the warning about lost digits optional; `paths_only` for a model read by nothing
+    // but its own paths, which may then run scaled where the covariance slices overflow.
     model_markovian_hjm(parameter_markovian_hjm const& parameter, datetime const& valuation_date,
                         std::vector<datetime> const& simulation_dates, bool covariance_on_model_dates,
-                        std::vector<datetime> const& extra_dates, bool warn_on_lost_digits);
+                        std::vector<datetime> const& extra_dates, bool warn_on_lost_digits, bool paths_only = false);
 
     void initialize();
     void check_parameter() const;
@@ -375,6 +376,7 @@ private:
     size_t                         table_sets_                        = 0;  // and set_state_parameters() likewise
     bool                           warn_on_lost_digits_               = true;
     bool                           warned_of_lost_digits_             = false;  // by the last fill()
+    bool                           paths_only_                        = false;
     bool                           scaled_states_                     = false;  // by the last fill()
     // Per simulation date k, with scaled states: r = D_k / D_k-1, d = (I_k - I_k-1) / D_k-1, a = D_k sv_k,
     // w = mm_k - I_k sv_k (F each; r, d and w unused at k = 0), then D_k C_k D_k (F x F).

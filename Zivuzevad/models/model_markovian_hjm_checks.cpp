@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -82,6 +83,14 @@ void model_markovian_hjm::check_tables()
     size_t const              F          = number_of_factors();
     std::vector<double> const speed_time = speed_times();
 
+    auto const [worst, worst_factor, passed] = hjm::speed_time_growth(speed_time, F, lost_digits_speed_time);
+    bool const losing                        = worst > lost_digits_speed_time;
+    scaled_states_                           = losing;
+    // A diffusion's paths read none of the covariance slices, which overflow first: they go on to where the decay
+    // leaves the normal doubles, sv and mm rebuilt from their scaled forms where their running totals overflowed.
+    bool const paths_only = losing && paths_only_;
+    fill_scaled_steps();
+
     size_t     first_bad = D * F;  // k F + f of the earliest model date (then factor) with a table not finite
     auto const note      = [&](size_t k, size_t f, double value) {
         if (!std::isfinite(value))
@@ -91,7 +100,11 @@ void model_markovian_hjm::check_tables()
         for (size_t f = 0; f < F; ++f)
         {
             note(k, f, decay_(k, f));
+            if (paths_only && !(decay_(k, f) >= DBL_MIN))  // the ratios of decays keep their digits
+                first_bad = std::min(first_bad, k * F + f);
             note(k, f, integral_decay_(k, f));
+            if (paths_only)
+                continue;
             // A pair's entry is put down to the faster of its two factors.
             double const* covariance_row = states_variable_covariance_.data() + (k * F + f) * F;
             for (size_t j = 0; j < F; ++j)
@@ -102,7 +115,15 @@ void model_markovian_hjm::check_tables()
         {
             note(simulation_index_[i], f, incremental_volatility_sv_(i, f));
             note(simulation_index_[i], f, incremental_volatility_mm_(i, f));
+            for (size_t e = 0; paths_only && e < 4; ++e)
+                note(simulation_index_[i], f, scaled_steps_[i * scaled_stride() + e * F + f]);
         }
+    if (first_bad < D * F && paths_only)
+        details::check_fail("fill", hjm::model_file, __LINE__,
+                            make_check_message("the decay or the scaled states' steps leave the normal doubles at ",
+                                               model_dates_[first_bad / F].to_string(), " for factor ", first_bad % F,
+                                               ", whose speed x time there is ", speed_time[first_bad],
+                                               ": the decay falls like exp(-speed x time), below them past about 708"));
     if (first_bad < D * F)
         details::check_fail("fill", hjm::model_file, __LINE__,
                             make_check_message("the tables are not finite at ", model_dates_[first_bad / F].to_string(),
@@ -110,8 +131,6 @@ void model_markovian_hjm::check_tables()
                                                speed_time[first_bad], ": the state covariance grows like exp(2 speed "
                                                "x time), beyond the doubles past about 354"));
 
-    auto const [worst, worst_factor, passed] = hjm::speed_time_growth(speed_time, F, lost_digits_speed_time);
-    bool const losing                        = worst > lost_digits_speed_time;
     if (losing && warn_on_lost_digits_ && !warned_of_lost_digits_)
         Warning::warn({"fill", hjm::model_file, __LINE__},
                       make_check_message("factor ", worst_factor, "'s speed x time reaches ", worst,
@@ -123,7 +142,5 @@ void model_markovian_hjm::check_tables()
                       false);
     // Once per model while it stays there: a calibration fills it at every step.
     warned_of_lost_digits_ = losing;
-    scaled_states_         = losing;
-    fill_scaled_steps();
 }
 }  // namespace quvira

@@ -4,6 +4,7 @@
 #include "Zivuzevad/models/hjm_functions.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/models/model_markovian_hjm_internal.h"
+#include "Zivuzevad/models/mm_integral.h"
 #include "Zivuzevad/models/path_kernels.h"
 #include "Zivuzevad/parameters/parameter_markovian_hjm.h"
 
@@ -47,6 +48,9 @@ void model_markovian_hjm::fill_scaled_steps()
     size_t const  stride = interval_stride();
     double const* rho    = parameter_->correlation().data();
     scaled_steps_.assign(S * n, 0.0);
+    bool const   mend = paths_only_;
+    hjm::scratch s(F);
+    double*      mm = s.data();  // (D_k mm_k)^2
     for (size_t k = 0; k < S; ++k)
     {
         double*      r  = scaled_steps_.data() + k * n;
@@ -57,6 +61,7 @@ void model_markovian_hjm::fill_scaled_steps()
         size_t const m  = simulation_index_[k];
         size_t const m0 = k > 0 ? simulation_index_[k - 1] : 0;  // before the first date: from the valuation date
         std::fill_n(r, F, 1.0);  // D_k / D_l+1 on the way back, D_k / D_k-1 at the end
+        std::fill_n(mm, F, 0.0);
         for (size_t l = m; l-- > m0;)
         {
             double const  tau    = intervals_[l * stride];
@@ -66,10 +71,21 @@ void model_markovian_hjm::fill_scaled_steps()
             {
                 a[f] += sigma[f] * sigma[f] * (r[f] * r[f]) * tau * hjm::phi(-2.0 * tau * lambda[f]);
                 r[f] *= std::exp(-tau * lambda[f]);
+                if (mend)
+                    mm[f] += sigma[f] * sigma[f] * (r[f] * r[f]) *
+                             hjm::mm_integral(tau, lambda[f], integral_decay_(l, f), decay_(l, f));
             }
         }
         for (size_t f = 0; f < F; ++f)
+        {
             a[f] = std::sqrt(a[f]);
+            // Where the running totals of the variances overflowed: sv = D_k sv / D_k and mm likewise.
+            double const D_k = decay_(m, f);
+            if (mend && !std::isfinite(incremental_volatility_sv_(k, f)))
+                incremental_volatility_sv_(k, f) = a[f] / D_k;
+            if (mend && !std::isfinite(incremental_volatility_mm_(k, f)))
+                incremental_volatility_mm_(k, f) = std::sqrt(mm[f]) / D_k;
+        }
         double const* y0 = k > 0 ? y - n : nullptr;
         if (k > 0)
         {

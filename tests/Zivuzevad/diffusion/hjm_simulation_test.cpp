@@ -209,42 +209,46 @@ TEST(hjm_simulation_end_to_end, views_follow_the_steps_and_outlive_the_manager)
     for (size_t p = 0; p < 16; ++p)
         EXPECT_EQ(after[p], at2[p]);
 }
-// Speed 2 over 30 years (speed x time 60): the diffusion's model runs on scaled states, unwarned. Five-year bonds
-// keep their spread across paths (on the old states every path's bond was the curve's from 20 years on) and,
-// deflated, reprice the curve in the mean.
+// Speeds 2 and 20 over 30 years (speed x time 60 and 600, where the covariance tables leave the doubles): the
+// diffusion's model runs on scaled states, unwarned. Five-year bonds keep Hull-White's spread across paths (on the old
+// states every path's bond was the curve's at speed 2 by 30 years, and speed 20 was refused) and, deflated, reprice
+// the curve in the mean.
 TEST(hjm_simulation_end_to_end, fast_mean_reversion_keeps_the_bonds_random)
 {
     auto const            rates = std::make_shared<flat_discount_curve>(valuation, 0.03, lognormal_test::act365());
     std::vector<datetime> dates = yearly(30);
-    captured_log          log;
-    auto const rate = std::make_shared<diffusion_ir_markovian_hjm const>(dates, rates, parameter({2.0}, {0.01}, 0.0));
-    EXPECT_TRUE(log.lines.empty());
-    size_t const paths  = 4000;
-    auto const   config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20251217, paths, dates.size(), 1, 0,
-                                                                true, false, MERSENNE_TWISTER, CPU);
-    simulation_manager manager(std::vector<std::shared_ptr<diffusion const>>{rate},
-                               std::vector<std::shared_ptr<change_of_measure const>>{
-                                   std::make_shared<change_of_measure const>()},
-                               matrix<double>{{1.0}}, config, dates);
-    auto const     curve = diffusion::diffusion_discount_curve(manager.data(0));
-    vector<double> deflator(paths), bond(paths);
-    manager.states_initialize();
-    for (size_t k = 1; k < dates.size(); ++k)
+    for (double a : {2.0, 20.0})
     {
-        manager.propagate(k);
-        if (k % 10 != 0)
-            continue;
-        datetime const t = dates[k], T = t + 5 * 365.0;
-        curve->discounting(deflator, t);
-        curve->log_df(bond, t, T);
-        // Hull-White's: (1 - e^{-2 x 5}) / 2 times the short rate's sigma sqrt((1 - e^{-4 t}) / 4).
-        double const spread = sample(bond).error * std::sqrt(double(paths));
-        EXPECT_NEAR(spread / (-std::expm1(-10.0) / 2 * 0.01 * std::sqrt(-std::expm1(-4.0 * k) / 4)), 1.0, 0.06)
-            << "year " << k;
-        for (size_t p = 0; p < paths; ++p)
-            deflator[p] *= std::exp(bond[p]);
-        estimate const e = sample(deflator);
-        EXPECT_NEAR(e.mean, std::exp(rates->log_df(valuation, T)), 3 * e.error) << "year " << k;
+        captured_log log;
+        auto const rate = std::make_shared<diffusion_ir_markovian_hjm const>(dates, rates, parameter({a}, {0.01}, 0.0));
+        EXPECT_TRUE(log.lines.empty());
+        size_t const paths  = 4000;
+        auto const   config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20251217, paths, dates.size(), 1,
+                                                                    0, true, false, MERSENNE_TWISTER, CPU);
+        simulation_manager manager(std::vector<std::shared_ptr<diffusion const>>{rate},
+                                   std::vector<std::shared_ptr<change_of_measure const>>{
+                                       std::make_shared<change_of_measure const>()},
+                                   matrix<double>{{1.0}}, config, dates);
+        auto const     curve = diffusion::diffusion_discount_curve(manager.data(0));
+        vector<double> deflator(paths), bond(paths);
+        manager.states_initialize();
+        for (size_t k = 1; k < dates.size(); ++k)
+        {
+            manager.propagate(k);
+            if (k % 10 != 0)
+                continue;
+            datetime const t = dates[k], T = t + 5 * 365.0;
+            curve->discounting(deflator, t);
+            curve->log_df(bond, t, T);
+            // Hull-White's: (1 - e^{-5 a}) / a times the short rate's sigma sqrt((1 - e^{-2 a t}) / (2 a)).
+            double const spread = sample(bond).error * std::sqrt(double(paths));
+            double const exact  = -std::expm1(-5 * a) / a * 0.01 * std::sqrt(-std::expm1(-2 * a * k) / (2 * a));
+            EXPECT_NEAR(spread / exact, 1.0, 0.06) << "speed " << a << ", year " << k;
+            for (size_t p = 0; p < paths; ++p)
+                deflator[p] *= std::exp(bond[p]);
+            estimate const e = sample(deflator);
+            EXPECT_NEAR(e.mean, std::exp(rates->log_df(valuation, T)), 3 * e.error) << "speed " << a << ", year " << k;
+        }
     }
 }
 }  // namespace quvira

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Zivuzevad/change_of_measure/change_of_measure.h"
+#include "Zivuzevad/diffusion/common/hjm_simulation_model.h"
 #include "hjm_test_support.h"
 #include "support/captured_log.h"
 #include "support/expect_error.h"
@@ -41,15 +42,6 @@ quadrature_paths quadrature(size_t F, double rho)
     return q;
 }
 
-// A diffusion's model: simulation mode on `dates`, valued on the first. Built here with the public constructor, it
-// is warned of the tables' lost digits, which its own paths no longer suffer.
-std::shared_ptr<model_markovian_hjm const> simulation_model(parameter_markovian_hjm const& parameter,
-                                                            std::vector<datetime> const&   dates)
-{
-    captured_log log;
-    return std::make_shared<model_markovian_hjm const>(parameter, dates.front(), dates, false, std::vector<datetime>{});
-}
-
 // Parameter rows dated every `years` from the valuation date: per row the factors' speeds and volatilities.
 std::unique_ptr<parameter_markovian_hjm> stepped_parameter(std::vector<std::vector<double>> const& speeds,
                                                            std::vector<std::vector<double>> const& volatilities,
@@ -76,7 +68,8 @@ std::unique_ptr<parameter_markovian_hjm> stepped_parameter(std::vector<std::vect
 }  // namespace
 
 // One step's expected deflated bond price equals its value before, by quadrature, deep where the states are scaled
-// (speed x time to 320), maturities on, between and beyond the model dates.
+// (speed x time to 640, where the covariance tables are long past the doubles), maturities on, between and beyond the
+// model dates.
 TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingales_at_fast_reversion)
 {
     struct factor_case
@@ -100,10 +93,7 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
         size_t const paths = q.weights.size();
         for (int t : {10, 20, 30})
         {
-            // Horizons past 22 / speed, so that the states are scaled, and within the tables' range.
-            int const horizon = fastest * 32 <= 340 ? 32 : t + 2;
-            if (fastest * horizon > 340)
-                continue;
+            int const horizon = 32;  // past 22 / speed: the states are scaled
             std::vector<std::vector<double>> speeds, volatilities;
             for (int r = 0; r <= 2 * horizon; ++r)
             {
@@ -116,7 +106,7 @@ TEST(model_markovian_hjm_scaled_states, deflated_bond_prices_are_exact_martingal
                 }
             }
             auto const     parameter = stepped_parameter(speeds, volatilities, c.rho, 0.5);
-            auto const     model     = simulation_model(*parameter, yearly(horizon));
+            auto const     model     = make_hjm_simulation_model(*parameter, yearly(horizon));
             matrix<double> states(F + 1, paths), previous;
             for (size_t p = 0; p < paths; ++p)
             {
@@ -158,8 +148,8 @@ TEST(model_markovian_hjm_scaled_states, agree_with_the_states_where_both_hold_th
     auto const scaled_parameter = stepped_parameter(speeds, volatilities, -0.6, 0.5);
     auto const plain_parameter  = stepped_parameter({speeds.begin(), speeds.begin() + 21},
                                                     {volatilities.begin(), volatilities.begin() + 21}, -0.6, 0.5);
-    auto const scaled           = simulation_model(*scaled_parameter, yearly(30));
-    auto const plain            = simulation_model(*plain_parameter, yearly(10));
+    auto const scaled           = make_hjm_simulation_model(*scaled_parameter, yearly(30));
+    auto const plain            = make_hjm_simulation_model(*plain_parameter, yearly(10));
 
     size_t const       F = 2, paths = 40;
     std::mt19937_64    engine(38);
@@ -211,11 +201,11 @@ TEST(model_markovian_hjm_scaled_states, agree_with_the_states_where_both_hold_th
 TEST(model_markovian_hjm_scaled_states, match_hull_white_by_monte_carlo)
 {
     size_t const paths = 4000;
-    for (double a : {1.0, 2.0, 10.0})
+    for (double a : {1.0, 2.0, 10.0, 20.0})
         for (double s : {0.005, 0.02})
         {
             auto const          parameter = constant_parameter({a}, {s});
-            auto const          model     = simulation_model(*parameter, yearly(30));
+            auto const          model     = make_hjm_simulation_model(*parameter, yearly(30));
             std::mt19937_64     engine(7);
             matrix<double>      states(2, paths, 0.0), previous;
             matrix<double>      one(1, 1, 1.0);
@@ -265,18 +255,26 @@ TEST(model_markovian_hjm_scaled_states, match_hull_white_by_monte_carlo)
             }
         }
 }
-// Scaled states start from zero at the valuation date; a simulation that starts later would need the x-paths' start,
-// which z cannot hold: refused.
-TEST(model_markovian_hjm_scaled_states, a_simulation_starting_after_the_valuation_date_is_refused)
+// Scaled states start from zero at the valuation date: a simulation that starts later would need the x-paths' start,
+// which z cannot hold. A diffusion's model is refused where the decay leaves the normal doubles (speed x time 708).
+TEST(model_markovian_hjm_scaled_states, refusals)
 {
-    auto const     parameter = constant_parameter({2.0}, {0.01});
-    captured_log   log;
-    model_markovian_hjm const model(*parameter, valuation, yearly(30, 1), false, {});
-    matrix<double> normals(1, 4, 0.5), states(2, 4, 0.0), previous;
-    testing::expect_error_at([&] { model.propagate(change_of_measure(), 1, normals, previous, states); },
-                             {"propagate", "Zivuzevad/models/model_markovian_hjm", 17,
-                              "the factor states are kept scaled (speed x time past 22), from zero at the valuation "
-                              "date " + valuation.to_string() + ", but the simulation starts at " +
-                                  at(1).to_string()});
+    auto const parameter = constant_parameter({2.0}, {0.01});
+    {
+        captured_log              log;  // built directly, it is warned of the tables' lost digits
+        model_markovian_hjm const model(*parameter, valuation, yearly(30, 1), false, {});
+        matrix<double>            normals(1, 4, 0.5), states(2, 4, 0.0), previous;
+        testing::expect_error_at([&] { model.propagate(change_of_measure(), 1, normals, previous, states); },
+                                 {"propagate", "Zivuzevad/models/model_markovian_hjm", 17,
+                                  "the factor states are kept scaled (speed x time past 22), from zero at the "
+                                  "valuation date " + valuation.to_string() + ", but the simulation starts at " +
+                                      at(1).to_string()});
+    }
+    auto const fast = constant_parameter({20.0}, {0.01});
+    EXPECT_NO_THROW(make_hjm_simulation_model(*fast, yearly(35)));
+    testing::expect_error_at([&] { make_hjm_simulation_model(*fast, yearly(36)); },
+                             {"fill", "Zivuzevad/models/model_markovian_hjm", 122,
+                              "the decay or the scaled states' steps leave the normal doubles at " +
+                                  at(36).to_string() + " for factor 0, whose speed x time there is 720"});
 }
 }  // namespace quvira

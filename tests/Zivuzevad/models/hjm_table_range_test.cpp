@@ -71,7 +71,7 @@ TEST(model_markovian_hjm_table_range, simulation_tables_warn_where_they_lose_dig
             EXPECT_EQ(r.expected, refusal) << e.what();
             EXPECT_EQ(e.function(), "fill");
             EXPECT_EQ(e.file(), "Zivuzevad/models/model_markovian_hjm");
-            EXPECT_EQ(e.line(), 107);
+            EXPECT_EQ(e.line(), 128);
             EXPECT_NE(e.message().find("the tables are not finite at " + at(r.at_year).to_string() +
                                        " for factor 1, whose speed x time " + r.speed_time),
                       std::string::npos)
