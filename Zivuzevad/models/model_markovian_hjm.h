@@ -91,6 +91,9 @@ public:
     // The same for steps first to last (first >= 1, T on or after the last's date), row by row: step k's F values
     // at out + (k - first) F. One pass over the model dates, where one step at a time would go back to T for each.
     void incremental_volatility_gap(size_t first, size_t last, datetime const& T, double* out) const;
+    // Whether some factor's tables' difference cancels at that simulation step (the decay at its end below 2^-20),
+    // where incremental_volatility_gap sums it from the parameters instead.
+    bool incremental_volatility_gap_cancels(size_t step) const;
 
     // F x F covariance of the factor states at t.
     void states_variable_covariance(datetime const& t, matrix<double>& out) const;
@@ -224,6 +227,8 @@ private:
     void   fill_scaled_steps();
     double scaled_bond_exponent(datetime const& t, datetime const& T, double* u) const;
     size_t scaled_stride() const { return 4 * factors_ + factors_ * factors_; }
+    // Factor f's tables' difference at simulation step k cancels (speeds only).
+    bool factor_cancels(size_t k, size_t f) const;
     void incremental_variance_sv(size_t m, vector<double>& totals) const;
     void incremental_variance_mm(size_t k, vector<double>& totals) const;
     template <typename Interval>

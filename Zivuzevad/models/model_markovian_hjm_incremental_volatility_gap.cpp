@@ -96,14 +96,9 @@ void model_markovian_hjm::incremental_volatility_gap(size_t first, size_t last, 
     for (size_t k = first; k <= last; ++k)
         for (size_t f = 0; f < F; ++f)
             row(k)[f] = I_T[f] * sv(k)[f] - mm(k)[f];
-    if (model_type() != MEAN_REVERSION_SPEED)
-        return;
-    double const threshold = std::exp2(hjm::cancelling_exponent);
-    auto const   cancels   = [&](size_t k, size_t f) { return decay_(simulation_index_[k], f) < threshold; };
     bool any = false;
     for (size_t k = first; k <= last; ++k)
-        for (size_t f = 0; f < F; ++f)
-            any = any || cancels(k, f);
+        any = any || incremental_volatility_gap_cancels(k);
     if (!any)
         return;
 
@@ -136,7 +131,7 @@ void model_markovian_hjm::incremental_volatility_gap(size_t first, size_t last, 
             for (size_t f = 0; f < F; ++f)
             {
                 double const D = decay_(l + 1, f), I = integral_decay_(l + 1, f);
-                if (cancels(k, f))
+                if (factor_cancels(k, f))
                     sum[f] += gap_numerator_piece(tau, speed[f], sigma[f], D, I, r[f], I_T[f] + I);
                 // Back to the interval's start.
                 r[f] = D / decay_(l, f) * r[f] + tau * intervals_[l * stride + 1 + f];
@@ -144,11 +139,27 @@ void model_markovian_hjm::incremental_volatility_gap(size_t first, size_t last, 
         }
         for (size_t f = 0; f < F; ++f)
         {
-            if (!cancels(k, f))
+            if (!factor_cancels(k, f))
                 continue;
             double const denominator = I_T[f] * sv(k)[f] + mm(k)[f];
             row(k)[f]                = denominator > 0.0 ? sum[f] / denominator : 0.0;
         }
     }
+}
+
+bool model_markovian_hjm::factor_cancels(size_t k, size_t f) const
+{
+    return model_type() == MEAN_REVERSION_SPEED &&
+           decay_(simulation_index_[k], f) < std::exp2(hjm::cancelling_exponent);
+}
+
+bool model_markovian_hjm::incremental_volatility_gap_cancels(size_t step) const
+{
+    if (covariance_on_model_dates_ || step >= simulation_dates_.size())
+        return false;
+    for (size_t f = 0; f < number_of_factors(); ++f)
+        if (factor_cancels(step, f))
+            return true;
+    return false;
 }
 }  // namespace quvira

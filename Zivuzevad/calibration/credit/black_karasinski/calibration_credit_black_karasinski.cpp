@@ -235,15 +235,30 @@ std::vector<double> credit_ir_adjustments(datetime const& date, bool use_adjuste
         details::check_fail("credit_ir_adjustments", file, __LINE__,
                             make_check_message("the rate model's ", M.rows(), " dates must be the ",
                                                result.size(), " grid dates"));
+    // At fast mean reversion P S - M cancels: on the steps up to the date where it does, the rate model's gap
+    // (the same combination summed from the parameters); elsewhere the tables' difference as it always was.
+    size_t last = 0;
+    while (last + 1 < M.rows() && grid_dates[last + 1] <= date)
+        ++last;
+    bool cancels = false;
+    for (size_t r = 1; r <= last; ++r)
+        cancels = cancels || ir_model->incremental_volatility_gap_cancels(r);
+    std::vector<double> gap(cancels ? last * F : 0);
+    if (cancels)
+        ir_model->incremental_volatility_gap(1, last, date, gap.data());
     double sum = 0.0;
     for (size_t r = 0; r < M.rows(); ++r)
     {
         double loading = 0.0, measure = 0.0;
-        for (size_t k = 0; k < F; ++k)
-        {
-            loading += rho[k] * work[k] * S(r, k);
-            measure += rho[k] * M(r, k);
-        }
+        if (cancels && r >= 1 && r <= last && ir_model->incremental_volatility_gap_cancels(r))
+            for (size_t k = 0; k < F; ++k)
+                loading += rho[k] * gap[(r - 1) * F + k];
+        else
+            for (size_t k = 0; k < F; ++k)
+            {
+                loading += rho[k] * work[k] * S(r, k);
+                measure += rho[k] * M(r, k);
+            }
         sum += C(r, 0) * (loading - measure);
         result[r] = sum;
     }

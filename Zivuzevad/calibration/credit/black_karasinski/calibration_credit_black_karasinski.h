@@ -56,7 +56,9 @@ private:
 
 // The credit state's shift per grid date at `date`: the running sum over grid intervals r of
 // C_r (sum_k rho_k P_k S(r, k) - sum_k rho_k M(r, k)), C the credit volatilities per grid date, P the rate model's
-// integral decay at `date`, S and M its incremental volatility tables. Zeros without a rate model or adjustments.
+// integral decay at `date`, S and M its incremental volatility tables. On the steps up to `date` where the rate model
+// says P S - M cancels (fast mean reversion) the row reads its incremental_volatility_gap instead, the same sum kept
+// to full precision. Zeros without a rate model or adjustments.
 ZIVUZEVAD_EXPORT std::vector<double> credit_ir_adjustments(datetime const& date, bool use_adjustement,
                                           std::vector<datetime> const&                grid_dates,
                                           std::unique_ptr<model_markovian_hjm> const& ir_model,
