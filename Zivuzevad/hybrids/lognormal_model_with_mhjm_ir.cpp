@@ -144,7 +144,7 @@ std::shared_ptr<parameter_lognormal const> lognormal_model_with_mhjm_ir::calibra
                             make_check_message("the asset correlation block sums to ", q,
                                                ": a common asset volatility has no variance to match"));
 
-    model_markovian_hjm const model(*ir_parameters_, valuation_date_, dates, false, {});
+    model_markovian_hjm const model(*ir_parameters_, valuation_date_, dates, false, {}, false);
 
     std::vector<double> v(D, 0.0);  // the interval volatilities, not yet scaled to a year
     vector<double>      X(D * n), Bx(m);  // the rate loadings of the steps to date i

@@ -191,6 +191,10 @@ private:
     // Its inner model reads only D, C and sv, which keep their digits where I(T) - I(t) loses them: it is not
     // warned about those.
     friend class model_black_karasinski;
+    // Their rate models read I(T) sv - mm through incremental_volatility_gap where the tables' difference cancels:
+    // not warned either.
+    friend class lognormal_model_with_mhjm_ir;
+    friend class calibration_credit_black_karasinski;
     // A diffusion's model simulates its own paths, on scaled states where the tables would lose digits: not
     // warned either.
     friend std::shared_ptr<model_markovian_hjm const> make_hjm_simulation_model(parameter_markovian_hjm const&,

@@ -27,7 +27,7 @@ void check_dates_from(std::vector<datetime> const& dates, datetime const& valuat
 
 // A simulation-mode model keeps I(t) ~ 1/speed and C(t) ~ exp(2 speed t) as they are, so a difference
 // I(T) - I(t) ~ exp(-speed t) / speed carries a relative error of about 2^-52 exp(speed t): 8e-7 at this speed x
-// time, past which simulated bond prices keep fewer than six digits.
+// time, past which what reads those differences keeps fewer than six digits.
 constexpr double lost_digits_speed_time = 22.0;
 }  // namespace
 
@@ -138,7 +138,9 @@ void model_markovian_hjm::check_tables()
                                          model_dates_[passed].to_string(), "): the tables' differences I(T) - I(t) "
                                          "keep a relative error of about 2^-52 exp(speed x time), ",
                                          std::numeric_limits<double>::epsilon() * std::exp(worst),
-                                         " there, and simulated bond prices lose those digits"),
+                                         " there, and what reads them loses those digits: decompose and Cheyette's "
+                                         "paths (this model's own paths, conditional prices and PDE hooks run on "
+                                         "scaled states, and incremental_volatility_gap keeps I(T) sv - mm exact)"),
                       false);
     // Once per model while it stays there: a calibration fills it at every step.
     warned_of_lost_digits_ = losing;

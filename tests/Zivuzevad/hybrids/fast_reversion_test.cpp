@@ -19,7 +19,8 @@ using namespace hybrid_test;
 // simulation runs, each year's draws loading the forward by I(T) sv - mm per rate factor and by the equity's
 // volatility, summed in long double from the parameters (hjm_gap_reference.h), never from the model's tables. Those
 // loadings are of the order of the rate volatility while I(T) sv and mm grow like e^{a t}: the tables' difference
-// gave NaN or volatilities off by up to 100%.
+// gave NaN or volatilities off by up to 100%. The calibration's rate model, read only through the gap, is not warned
+// of the tables' lost digits.
 TEST(lognormal_model_with_mhjm_ir_calibrate, reprices_the_targets_at_fast_rate_mean_reversion)
 {
     using hjm_test::factor_path;
@@ -39,7 +40,7 @@ TEST(lognormal_model_with_mhjm_ir_calibrate, reprices_the_targets_at_fast_rate_m
                     paths.insert(paths.begin(), factor_path{0.03, 0.008, 0.03, 0.008, 1e9L});
                     rates = hjm({{0.03, a}}, {{0.008, 0.01}}, unit_correlation(2, -0.6), {valuation}, {valuation});
                 }
-                captured_log const                  log;  // the tables' lost-digits warning, and nothing else
+                captured_log const                  log;  // nothing: the calibration's rate model reads the gap
                 lognormal_equity_with_mhjm_ir const hybrid(valuation, caller, rates);
                 matrix<double> const&               B = hybrid.correlation_asset_ir();
                 matrix<double> const&               C = rates->correlation();
@@ -89,8 +90,7 @@ TEST(lognormal_model_with_mhjm_ir_calibrate, reprices_the_targets_at_fast_rate_m
                     EXPECT_NEAR(calibrated[i], sigma[i], 1e-10) << "date " << i;
                     worst = std::max(worst, error);
                 }
-                for (auto const& line : log.lines)
-                    EXPECT_NE(line.find("fill: factor"), std::string::npos) << line;
+                EXPECT_TRUE(log.lines.empty()) << log.lines.front();
             }
     std::cout << "worst relative repricing error " << worst << '\n';
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Core/error.h"
+#include "cheyette_test_support.h"
 #include "hjm_test_support.h"
 #include "support/captured_log.h"
 
@@ -13,9 +14,10 @@ namespace
 using namespace hjm_test;
 
 // A simulation-mode model keeps its tables in their raw forms: it warns where their differences I(T) - I(t) lose
-// more than six digits (speed x time past 22) and refuses tables that leave the doubles (the covariance past speed x
-// time 354), naming the factor, the date and the speed x time. A calibration-mode model is neither warned nor
-// refused: its pricers do not read those tables at fast mean reversion.
+// more than six digits (speed x time past 22), saying what reads them, and refuses tables that leave the doubles (the
+// covariance past speed x time 354), naming the factor, the date and the speed x time. Cheyette's inner model, whose
+// paths read those differences, is warned alike. A calibration-mode model is neither warned nor refused: its pricers
+// do not read those tables at fast mean reversion.
 TEST(model_markovian_hjm_table_range, simulation_tables_warn_where_they_lose_digits_and_refuse_where_they_overflow)
 {
     enum outcome
@@ -58,13 +60,22 @@ TEST(model_markovian_hjm_table_range, simulation_tables_warn_where_they_lose_dig
                 continue;
             }
             ASSERT_EQ(log.lines.size(), 1u);
-            std::string const& line = log.lines.front();
-            EXPECT_NE(line.find("fill: factor 1's speed x time " + std::string(r.speed_time)), std::string::npos)
+            std::string const line = log.lines.front();
+            EXPECT_NE(line.find("Zivuzevad/models/model_markovian_hjm(135): fill: factor 1's speed x time " +
+                                std::string(r.speed_time)), std::string::npos)
                 << line;
             EXPECT_NE(line.find("passes 22 at " + at(r.at_year).to_string()), std::string::npos) << line;
-            EXPECT_NE(line.find("simulated bond prices lose those digits"), std::string::npos) << line;
+            EXPECT_NE(line.find("what reads them loses those digits: decompose and Cheyette's paths (this model's own "
+                                "paths, conditional prices and PDE hooks run on scaled states, and "
+                                "incremental_volatility_gap keeps I(T) sv - mm exact)"),
+                      std::string::npos)
+                << line;
             simulation.fill();  // once per model, not at every fill of a calibration
             EXPECT_EQ(log.lines.size(), 1u);
+            cheyette_test::setup const cheyette({0.03, r.speed}, {0.01, 0.01}, -0.5, {1.0}, {valuation}, 0.0, dates);
+            auto const                 inner = cheyette.make();
+            ASSERT_EQ(log.lines.size(), 2u);
+            EXPECT_EQ(log.lines.back(), line);
         }
         catch (Error const& e)
         {

@@ -145,8 +145,9 @@ void calibration_credit_black_karasinski::calibrate_level(parameter_black_karasi
                                                    " given ", correlation_credit_ir_.size()));
         check_credit_rate_correlation(correlation_credit_ir_, ir_parameters_->correlation());
         rho      = vector<double>(correlation_credit_ir_.data(), factors);
-        ir_model = std::make_unique<model_markovian_hjm>(*ir_parameters_, valuation_date_, G, false,
-                                                         std::vector<datetime>{});
+        // Read by credit_ir_adjustments only, through the gap where the tables' difference cancels: not warned.
+        ir_model.reset(
+            new model_markovian_hjm(*ir_parameters_, valuation_date_, G, false, std::vector<datetime>{}, false));
         work     = vector<double>(factors);
     }
 

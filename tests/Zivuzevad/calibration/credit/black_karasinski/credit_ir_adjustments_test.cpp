@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Market/piecewise_flat_hazard_curve.h"
 #include "Zivuzevad/calibration/credit/black_karasinski/calibration_credit_black_karasinski.h"
 #include "Zivuzevad/models/hjm_gap_reference.h"
 #include "Zivuzevad/models/model_markovian_hjm.h"
@@ -122,5 +123,26 @@ TEST(credit_ir_adjustments, match_quadrature_at_fast_rate_mean_reversion)
                     }
                 }
             }
+}
+
+// The calibration with a rate model whose fast factor's speed x time reaches 50: its rate model reads the gap where the
+// tables' difference cancels, so it is built without their lost-digits warning, and the curve is met at every date.
+TEST(calibration_credit_black_karasinski, adjusts_for_fast_rates_without_the_tables_warning)
+{
+    auto const rates = std::make_shared<parameter_markovian_hjm const>(
+        matrix<double>{{0.03, 10.0}}, matrix<double>{{0.008, 0.01}}, matrix<double>{{1.0, -0.6}, {-0.6, 1.0}},
+        years({0}), years({0}), act365, MEAN_REVERSION_SPEED);
+    auto const curve = std::make_shared<piecewise_flat_hazard_curve const>(
+        valuation, years({1, 2, 3, 4, 5}), std::vector<double>{0.01, 0.015, 0.02, 0.025, 0.03}, act365);
+    auto const config = std::make_shared<calibration_black_karasinski_settings const>(settings(true, 101, 7.0, true));
+    calibration_credit_black_karasinski const calibration(valuation, curve, config, rates,
+                                                          matrix<double>{{0.3, -0.2}});
+    auto         p = bk_parameter(0.1, 0.6, std::vector<double>(6, -3.0));
+    captured_log log;
+    calibration.calibrate_level(p);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    auto const fit = calibration.last_fit();
+    EXPECT_EQ(fit.targets, 5u);
+    EXPECT_LE(fit.worst_misfit_bp, 1e4 * config->tolerance());
 }
 }  // namespace quvira
