@@ -125,7 +125,7 @@ double model_black_karasinski::variance(datetime const& date) const
 {
     double         covariance = 0.0;
     matrix<double> out(&covariance, 1, 1);
-    hjm_model_->states_variable_covariance(date, out);
+    hjm_model_->states_variable_covariance_step(date, hjm_model_->date_offset(date), out);
     double const D = decay_at(date);
     return D * D * covariance;
 }

@@ -77,13 +77,13 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
     require(!(T < t), function, model_file, __LINE__, "the interval must not end (", T.to_string(),
             ") before it starts (", t.to_string(), ")");
 
-    // The axis is the mean-reverting factor y = D x, which a grid can span at any speed (x itself spreads
-    // like exp(kappa t)). Over (t, T], y drifts by -kappa y and its law given y(t) has the variance of
-    // D(T) times the increment of x.
+    // The axis is y = D x, which a grid can span at any speed (x spreads like exp(kappa t)). Over (t, T], y drifts
+    // by -kappa y and its law given y(t) has the variance of D(T) times the increment of x: C read as the step
+    // gives it, the variance's own check below naming the hook where it is not finite.
     double         c_t = 0.0, c_T = 0.0;
     matrix<double> covariance_t(&c_t, 1, 1), covariance_T(&c_T, 1, 1);
-    hjm_model_->states_variable_covariance(t, covariance_t);
-    hjm_model_->states_variable_covariance(T, covariance_T);
+    hjm_model_->states_variable_covariance_step(t, hjm_model_->date_offset(t), covariance_t);
+    hjm_model_->states_variable_covariance_step(T, hjm_model_->date_offset(T), covariance_T);
     double const D_T      = decay_at(T);
     double const tau      = fraction(t, T);
     double const drift    = -parameter_->decay() * tau;

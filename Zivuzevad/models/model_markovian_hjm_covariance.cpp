@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Core/check_message.h"
 #include "Math/cholesky_decomposition.h"
@@ -10,9 +11,32 @@
 
 namespace quvira
 {
+// C itself grows like exp(2 speed t) and leaves the doubles from 2 speed t near 709 on: on calibration-mode models,
+// whose fill() does not refuse, and on any model past its last model date. Refused rather than handed out; the
+// pricers read the step, or its scaled forms, themselves.
 void model_markovian_hjm::states_variable_covariance(datetime const& t, matrix<double>& out) const
 {
-    states_variable_covariance_step(t, date_offset(t), out);
+    size_t const k = date_offset(t);
+    states_variable_covariance_step(t, k, out);
+    size_t const F   = number_of_factors();
+    size_t       bad = 0;
+    while (bad < F * F && std::isfinite(out.data()[bad]))
+        ++bad;
+    if (bad == F * F)
+        return;
+    // A pair's entry is put down to the faster of its two factors, by their speed x time at t.
+    std::vector<double> const speed_time = speed_times();
+    double const              tau        = model_dates_[k] < t ? fraction(model_dates_[k], t) : 0.0;
+    auto const                at_t       = [&](size_t f) {
+        return speed_time[k * F + f] + (model_type() == MEAN_REVERSION_SPEED ? tau * decays_row(k)[f] : 0.0);
+    };
+    size_t const f = at_t(bad / F) < at_t(bad % F) ? bad % F : bad / F;
+    details::check_fail("states_variable_covariance", hjm::model_file, __LINE__,
+                        make_check_message("the state covariance at ", t.to_string(), " is not finite for factor ", f,
+                                           ", whose speed x time there is ", at_t(f),
+                                           ": C grows like exp(2 speed t), beyond the doubles from 2 speed t near 709 "
+                                           "on; the pricers' scaled forms keep D C D finite: decompose from the date "
+                                           "(calibration mode), conditional_price on states or on the PDE grid"));
 }
 
 void model_markovian_hjm::states_variable_covariance_step(datetime const& t, size_t k, matrix<double>& out) const

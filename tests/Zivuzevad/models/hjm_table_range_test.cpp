@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "Core/error.h"
@@ -85,6 +87,62 @@ TEST(model_markovian_hjm_table_range, simulation_tables_warn_where_they_lose_dig
             EXPECT_EQ(e.line(), 128);
             EXPECT_NE(e.message().find("the tables are not finite at " + at(r.at_year).to_string() +
                                        " for factor 1, whose speed x time " + r.speed_time),
+                      std::string::npos)
+                << e.message();
+        }
+    }
+}
+
+// The public covariance C(t) grows like sigma^2 exp(2 speed t) / (2 speed): where it leaves the doubles (from 2 speed t
+// near 709 on: 720 to 740 here, on a calibration-mode model, whose fill() does not refuse, or past a model's last
+// model date) it is refused, naming the date, the factor (of a pair, the faster) and its speed x time; up to there it
+// is handed out finite.
+TEST(model_markovian_hjm_table_range, states_variable_covariance_refuses_what_leaves_the_doubles)
+{
+    struct row
+    {
+        bool        calibration;
+        double      speed;
+        int         years, at;  // model dates to `years`, the covariance asked at year `at`
+        char const* refused;    // the speed x time named, or "" where C is finite
+    };
+    row const rows[] = {
+        {true, 20.0, 30, 18, ""},  {true, 20.0, 30, 19, "there is 380:"},  {true, 20.0, 30, 30, "there is 600:"},
+        {false, 10.0, 30, 36, ""}, {false, 10.0, 30, 37, "there is 370:"}, {false, 1.0, 30, 360, "there is 360:"},
+    };
+    for (row const& r : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << (r.calibration ? "calibration" : "simulation") << " speed " << r.speed
+                                          << " to " << r.years << " years, at " << r.at);
+        auto const        parameter = constant_parameter({0.03, r.speed}, {0.01, 0.01}, -0.5);
+        auto const        dates     = yearly(r.years);
+        captured_log      quiet;  // the simulation rows' lost-digits warning
+        std::vector<datetime> const none;
+        auto const model = std::make_unique<model_markovian_hjm>(*parameter, valuation, r.calibration ? none : dates,
+                                                                 r.calibration, r.calibration ? dates : none);
+        matrix<double>    C;
+        std::string const refused = r.refused;
+        if (refused.empty())
+        {
+            model->states_variable_covariance(at(r.at), C);
+            for (size_t e = 0; e < C.size(); ++e)
+                EXPECT_TRUE(std::isfinite(C.data()[e])) << C.data()[e];
+            EXPECT_GT(C(1, 1), 1e280);
+            continue;
+        }
+        try
+        {
+            model->states_variable_covariance(at(r.at), C);
+            ADD_FAILURE() << "not refused";
+        }
+        catch (Error const& e)
+        {
+            EXPECT_EQ(e.function(), "states_variable_covariance");
+            EXPECT_EQ(e.file(), "Zivuzevad/models/model_markovian_hjm");
+            EXPECT_EQ(e.line(), 34);
+            EXPECT_NE(e.message().find("the state covariance at " + at(r.at).to_string() +
+                                       " is not finite for factor 1, whose speed x time " + refused +
+                                       " C grows like exp(2 speed t)"),
                       std::string::npos)
                 << e.message();
         }
