@@ -76,6 +76,28 @@ std::pair<estimate, estimate> monte_carlo(parameter_markovian_hjm const& paramet
     };
     return {stats(0), stats(1)};
 }
+// The bond (T2) and the call on it at T1 through pde_manager, backward on `steps_per_year` Crank-Nicolson steps a
+// year over `axis`, priced at its node `node`; values discounted to the valuation date.
+std::pair<double, double> pde_bond_and_call(parameter_markovian_hjm const& parameter, datetime const& valuation,
+                                            datetime const& T1, datetime const& T2, double strike,
+                                            std::shared_ptr<space_grid const> const& axis, size_t node,
+                                            double steps_per_year)
+{
+    auto const curve = std::make_shared<flat_discount_curve const>(valuation, rate, parameter.day_convention());
+    auto const grid  = std::make_shared<time_grid const>(
+        time_grid_config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, false, 365.0 / steps_per_year, 0, 0.0), valuation, T2,
+        std::vector<datetime>{T1}, std::vector<datetime>{});
+    model_markovian_hjm const model(parameter, valuation, grid->dates(), false, {});
+    std::vector<std::shared_ptr<space_grid const>> const axes       = {axis};
+    std::vector<std::shared_ptr<diffusion const>>        diffusions = {std::make_shared<hjm_pde_diffusion>(model, axes, curve)};
+    std::vector<size_t> const                            nodes      = {node};
+    pde_manager manager(diffusions, grid, nodes, {axis}, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
+    manager.run({std::make_shared<zero_coupon_bond_option const>(T1, T2, strike, true)},
+                std::vector<double>(grid->size(), 0.5), {});
+    std::vector<double> pv(2);
+    manager.pv(pv);
+    return {std::exp(-rate * (T2 - valuation) / 365.0) * pv[0], std::exp(-rate * (T1 - valuation) / 365.0) * pv[1]};
+}
 }  // namespace
 
 void run_pde_demo(std::string const& data, std::ostream& out)
@@ -85,31 +107,17 @@ void run_pde_demo(std::string const& data, std::ostream& out)
     datetime const valuation = parameter->decays_dates().front();
     datetime const T1 = valuation + 365.0, T2 = valuation + 3 * 365.0;
     double const   strike = std::exp(-rate * 2.0);
-    auto const     curve  = std::make_shared<flat_discount_curve const>(valuation, rate, parameter->day_convention());
 
     // Backward from 3y through the expiry, 50 steps a year; 401 nodes over +-6 standard deviations of the
     // state, concentrated around today's state on the scale of its spread at expiry.
-    auto const grid = std::make_shared<time_grid const>(
-        time_grid_config(TIME_GRID_UNIFORM, TIME_GRID_BACKWARD, false, 365.0 / 50, 0, 0.0), valuation, T2,
-        std::vector<datetime>{T1}, std::vector<datetime>{});
-    model_markovian_hjm const model(*parameter, valuation, grid->dates(), false, {});
     double const sd_end = s * std::sqrt(std::expm1(2 * k * 3) / (2 * k)), sd_expiry = s * std::sqrt(std::expm1(2 * k) / (2 * k));
     auto const axis = std::make_shared<space_grid const>(space_grid::concentrated(401, -6 * sd_end, 6 * sd_end, 0.0, sd_expiry));
-
-    std::vector<std::shared_ptr<space_grid const>> const axes       = {axis};
-    std::vector<std::shared_ptr<diffusion const>>        diffusions = {std::make_shared<hjm_pde_diffusion>(model, axes, curve)};
-    std::vector<size_t> const                     node       = {200};
-    pde_manager manager(diffusions, grid, node, {axis}, {}, {}, DOUGLAS_ADI, true, matrix<double>{});
-    manager.run({std::make_shared<zero_coupon_bond_option const>(T1, T2, strike, true)},
-                std::vector<double>(grid->size(), 0.5), {});
-    std::vector<double> pv(2);
-    manager.pv(pv);
-    double const pde_bond = std::exp(-rate * 3.0) * pv[0], pde_call = std::exp(-rate) * pv[1];
+    auto const [pde_bond, pde_call] = pde_bond_and_call(*parameter, valuation, T1, T2, strike, axis, 200, 50);
 
     auto const [mc_bond, mc_call] = monte_carlo(*parameter, valuation, T1, T2, strike, 200000);
 
     out << std::defaultfloat << std::setprecision(6) << "PDE pricing, one-factor HJM (speed " << k << ", volatility " << s << "), flat " << rate * 100
-        << "% curve; " << grid->size() - 1 << " Crank-Nicolson steps x " << axis->size()
+        << "% curve; 150 Crank-Nicolson steps x " << axis->size()
         << " nodes; Monte Carlo +- one standard error\n"
         << std::fixed << std::setprecision(7)
         << "                     PDE          Monte Carlo (200000 paths)   closed form\n"
@@ -117,4 +125,23 @@ void run_pde_demo(std::string const& data, std::ostream& out)
         << std::exp(-rate * 3.0) << "\n"
         << "  call 1y on 3y bond " << pde_call << "    " << mc_call.mean << " +- " << mc_call.error << "    "
         << hull_white_call(k, s, 1.0, 3.0, strike) << "   (strike " << strike << ")\n";
+
+    // Fast mean reversion over a long horizon: the hooks work on the mean-reverting factor y = D (x - drift), whose
+    // spread stays below s / sqrt(2 k): one grid sized from it serves every date.
+    out << "fast mean reversion, 20y call on the 25y bond at the forward, 48 steps a year x 801 nodes over +-6 "
+           "deviations of y:\n";
+    for (double speed : {2.0, 10.0})
+    {
+        auto const fast = std::make_shared<parameter_markovian_hjm const>(
+            matrix<double>{{speed}}, matrix<double>{{0.01}}, matrix<double>{{1.0}}, std::vector<datetime>{valuation},
+            std::vector<datetime>{valuation}, parameter->day_convention(), MEAN_REVERSION_SPEED);
+        double const y_sd   = 0.01 * std::sqrt(-std::expm1(-2 * speed * 25) / (2 * speed));
+        auto const   y_axis = std::make_shared<space_grid const>(space_grid::uniform(801, -6 * y_sd, 6 * y_sd));
+        double const at_forward = std::exp(-rate * 5.0);
+        auto const [bond, call] = pde_bond_and_call(*fast, valuation, valuation + 20 * 365.0, valuation + 25 * 365.0,
+                                                    at_forward, y_axis, 400, 48);
+        out << "  speed " << std::setw(4) << std::setprecision(0) << speed << std::setprecision(9) << ": bond 25y "
+            << bond << " (curve " << std::exp(-rate * 25.0) << "), call " << call << " (Hull-White "
+            << hull_white_call(speed, 0.01, 20.0, 25.0, at_forward) << ")\n";
+    }
 }

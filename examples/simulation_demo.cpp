@@ -36,6 +36,49 @@ matrix<double> read_correlation(std::string const& file)
     return out;
 }
 
+// A one-factor rate diffusion of speed `speed` and volatility 1% over 30 yearly dates: at years 10, 20 and 30 the
+// deflated 5y bond against the curve in standard errors, and the spread of the simulated log bond against
+// Hull-White's. At these speeds the model keeps its states as the short rate's parts (scaled where the raw factor
+// states would grow like exp(speed t)).
+void fast_reversion_rows(double speed, datetime const& valuation, std::ostream& out)
+{
+    auto const            act365 = std::make_shared<day_count_convention const>();
+    auto const            rates  = std::make_shared<flat_discount_curve>(valuation, 0.025, act365);
+    std::vector<datetime> dates;
+    for (int y = 0; y <= 30; ++y)
+        dates.push_back(valuation + 365.0 * y);
+    auto const parameter = std::make_shared<parameter_markovian_hjm const>(
+        matrix<double>{{speed}}, matrix<double>{{0.01}}, matrix<double>{{1.0}}, std::vector<datetime>{valuation},
+        std::vector<datetime>{valuation}, act365, MEAN_REVERSION_SPEED);
+    size_t const paths  = 20000;
+    auto const   config = std::make_shared<random_config const>(MERSENNE_TWISTER, 20261217, paths, dates.size(), 1, 0,
+                                                                true, false, MERSENNE_TWISTER, CPU);
+    simulation_manager manager({std::make_shared<diffusion_ir_markovian_hjm const>(dates, rates, parameter)},
+                               {std::make_shared<change_of_measure const>()}, matrix<double>{{1.0}}, config, dates);
+    auto const     curve = diffusion::diffusion_discount_curve(manager.data(0));
+    vector<double> deflator(paths), bond(paths);
+    manager.states_initialize();
+    for (size_t k = 1; k < dates.size(); ++k)
+    {
+        manager.propagate(k);
+        if (k % 10 != 0)
+            continue;
+        datetime const T = dates[k] + 5 * 365.0;
+        curve->discounting(deflator, dates[k]);
+        curve->log_df(bond, dates[k], T);
+        double mean = 0, squares = 0;
+        for (double b : bond)
+            mean += b / paths;
+        for (double b : bond)
+            squares += (b - mean) * (b - mean) / paths;
+        double const hull_white = -std::expm1(-5 * speed) / speed * 0.01 * std::sqrt(-std::expm1(-2 * speed * k) / (2 * speed));
+        for (size_t p = 0; p < paths; ++p)
+            deflator[p] *= std::exp(bond[p]);
+        out << std::fixed << std::setprecision(2) << "  " << std::setw(5) << speed << std::setw(6) << k
+            << std::setw(12) << error_in_standard_errors(deflator, std::exp(rates->log_df(valuation, T)))
+            << std::setprecision(3) << std::setw(16) << std::sqrt(squares) / hull_white << "\n";
+    }
+}
 }  // namespace
 
 void run_simulation_demo(std::string const& data, std::ostream& out)
@@ -87,4 +130,9 @@ void run_simulation_demo(std::string const& data, std::ostream& out)
     }
     out << std::setprecision(1) << "path-steps per processor second (both diffusions, draws included): "
         << double(paths * (dates.size() - 1)) / stepping / 1e6 << " million\n";
+
+    out << "fast mean reversion, one-factor rate at 1% volatility, 20000 paths, 30 yearly steps:\n"
+        << "  speed  year  5y bond (s.e.)  log-bond spread / Hull-White's\n";
+    for (double speed : {0.03, 2.0, 20.0})
+        fast_reversion_rows(speed, valuation, out);
 }
