@@ -7,6 +7,7 @@
 
 #include "Vectorization/matrix.h"
 #include "Vectorization/vector.h"
+#include "Zivuzevad/calibration/ir/hjm/boundary_steps.h"
 
 namespace quvira::hjm_boundary
 {
@@ -18,14 +19,6 @@ inline double magnitude(double v) noexcept
 
 namespace line_search_details
 {
-inline double dot(vector<double> const& a, vector<double> const& b)
-{
-    double sum = 0.0;
-    for (size_t k = 0, f = a.size(); k < f; ++k)
-        sum += a[k] * b[k];
-    return sum;
-}
-
 // u = w / |w|; false when |w| is not a positive finite number.
 inline bool unit(vector<double> const& w, vector<double>& u)
 {

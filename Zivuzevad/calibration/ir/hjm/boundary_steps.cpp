@@ -12,14 +12,7 @@ namespace quvira
 namespace
 {
 constexpr double eps = std::numeric_limits<double>::epsilon();
-
-double dot(vector<double> const& a, vector<double> const& b)
-{
-    double sum = 0.0;
-    for (size_t i = 0, n = a.size(); i < n; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
+using hjm_boundary::dot;
 }  // namespace
 
 double newton_step(vector<double>& d, vector<double> const& g, matrix<double> const& H, double v)

@@ -5,6 +5,18 @@
 
 namespace quvira
 {
+namespace hjm_boundary
+{
+// a.b over the entries of a (b at least as long).
+inline double dot(vector<double> const& a, vector<double> const& b)
+{
+    double sum = 0.0;
+    for (size_t k = 0, f = a.size(); k < f; ++k)
+        sum += a[k] * b[k];
+    return sum;
+}
+}  // namespace hjm_boundary
+
 // A curvature-corrected Newton step towards the zero of a value v with gradient g and Hessian H in the state:
 // writes into d the step to subtract from the state and returns r = |g|. When r < eps or 1/r < eps (eps the
 // double machine epsilon) d is left as it was and the caller should not step. Otherwise, with a = r + 1/r and
