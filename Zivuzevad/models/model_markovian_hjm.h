@@ -258,6 +258,8 @@ private:
     };
     // t lies tau years after model date kt; D(t) into decay_t when relative.
     inline integral_pivot pivot(size_t kt, double tau, double* decay_t) const;
+    // The same pivot summed on its pieces whatever the decay: the scaled states' and the PDE's y always are.
+    inline integral_pivot relative_pivot(size_t kt, double tau, double* decay_t) const;
     double         rest_of_interval(size_t k, double tau) const;
     size_t         interval_stride() const;
     void           integral_between(integral_pivot const& t, double const* decay_t, double const* phi_t, size_t kT,

@@ -248,8 +248,15 @@ inline model_markovian_hjm::integral_pivot model_markovian_hjm::pivot(size_t kt,
         cancels = cancels || exponent - tau * lambda[f] * std::numbers::log2e < hjm::cancelling_exponent;
     }
     cancels = cancels && model_type() == MEAN_REVERSION_SPEED;
-    if (!cancels)
-        return {kt, tau, 0.0, false};
+    return cancels ? relative_pivot(kt, tau, decay_t) : integral_pivot{kt, tau, 0.0, false};
+}
+
+inline model_markovian_hjm::integral_pivot model_markovian_hjm::relative_pivot(size_t kt, double tau,
+                                                                               double* decay_t) const
+{
+    size_t const  F      = number_of_factors();
+    double const* D      = decay_.data() + kt * F;
+    double const* lambda = decays_row(kt);
     for (size_t f = 0; f < F; ++f)
         decay_t[f] = D[f] * std::exp(-tau * lambda[f]);
     return {kt, tau, rest_of_interval(kt, tau), true};

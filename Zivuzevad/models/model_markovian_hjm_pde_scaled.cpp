@@ -151,9 +151,7 @@ void model_markovian_hjm::scaled_conditional_price(double* out, std::shared_ptr<
     scaled_pde_terms(t, eta, covariance);
     size_t const kt  = date_offset(t);
     double const tau = t > model_dates_[kt] ? fraction(model_dates_[kt], t) : 0.0;
-    for (size_t f = 0; f < F; ++f)
-        decay_t[f] = decay_(kt, f) * std::exp(-tau * decays_row(kt)[f]);
-    scaled_integral_to({kt, tau, rest_of_interval(kt, tau), true}, decay_t, T, u);
+    scaled_integral_to(relative_pivot(kt, tau, decay_t), decay_t, T, u);
     for (size_t i = 0; i < F; ++i)
         for (size_t j = 0; j < i; ++j)
             covariance[j * F + i] = covariance[i * F + j];

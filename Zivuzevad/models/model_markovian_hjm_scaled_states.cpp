@@ -106,17 +106,15 @@ void model_markovian_hjm::fill_scaled_steps()
 // before t (from zero at the first model date before the first simulation date), as the tables carry C.
 double model_markovian_hjm::scaled_bond_exponent(datetime const& t, datetime const& T, double* u) const
 {
-    size_t const   F = number_of_factors();
-    hjm::scratch   s(F * F + 3 * F);
-    double*        c       = s.data();
-    double*        decay_t = s.data(F * F);
-    size_t const   kt      = date_offset(t);
-    double const   tau     = t > model_dates_[kt] ? fraction(model_dates_[kt], t) : 0.0;
-    double const*  lambda  = decays_row(kt);
-    for (size_t f = 0; f < F; ++f)
-        decay_t[f] = decay_(kt, f) * std::exp(-tau * lambda[f]);
+    size_t const         F = number_of_factors();
+    hjm::scratch         s(F * F + 3 * F);
+    double*              c       = s.data();
+    double*              decay_t = s.data(F * F);
+    size_t const         kt      = date_offset(t);
+    double const         tau     = t > model_dates_[kt] ? fraction(model_dates_[kt], t) : 0.0;
+    integral_pivot const pv      = relative_pivot(kt, tau, decay_t);
     if (T >= t)
-        scaled_integral_to({kt, tau, rest_of_interval(kt, tau), true}, decay_t, T, u);
+        scaled_integral_to(pv, decay_t, T, u);
     else
     {
         vector<double> It = s.vector_view(F * F + F, F), IT = s.vector_view(F * F + 2 * F, F);
