@@ -121,13 +121,20 @@ double model_black_karasinski::level_at(datetime const& date) const
     return parameter_->levels_parameter()[parameter_->levels_parameter_offset(date)];
 }
 
-double model_black_karasinski::variance(datetime const& date) const
+// As the step reads it: the inner model's own reader refuses a covariance that is not finite, while the
+// variance's readers name their own hook.
+double model_black_karasinski::covariance_at(datetime const& date) const
 {
     double         covariance = 0.0;
     matrix<double> out(&covariance, 1, 1);
     hjm_model_->states_variable_covariance_step(date, hjm_model_->date_offset(date), out);
+    return covariance;
+}
+
+double model_black_karasinski::variance(datetime const& date) const
+{
     double const D = decay_at(date);
-    return D * D * covariance;
+    return D * D * covariance_at(date);
 }
 
 void model_black_karasinski::finalize_aad(double*) const {}

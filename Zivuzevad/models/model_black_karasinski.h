@@ -92,6 +92,7 @@ private:
     void   initialize();
     double fraction(datetime const& start, datetime const& end) const;
     double decay_at(datetime const& date) const;
+    double covariance_at(datetime const& date) const;  // C of x from the valuation date
     double level_at(datetime const& date) const;
     void   conditional_survival_probability(vector<double> const& x, double decay, datetime const& t,
                                             datetime const& T, vector<double>& out) const;

@@ -9,7 +9,6 @@
 #include "Zivuzevad/models/model_black_karasinski.h"
 #include "Zivuzevad/models/model_black_karasinski_internal.h"
 #include "Zivuzevad/models/hjm_functions.h"
-#include "Zivuzevad/models/model_markovian_hjm.h"
 #include "Zivuzevad/parameters/parameter_black_karasinski.h"
 
 namespace quvira
@@ -80,14 +79,10 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
     // The axis is y = D x, which a grid can span at any speed (x spreads like exp(kappa t)). Over (t, T], y drifts
     // by -kappa y and its law given y(t) has the variance of D(T) times the increment of x: C read as the step
     // gives it, the variance's own check below naming the hook where it is not finite.
-    double         c_t = 0.0, c_T = 0.0;
-    matrix<double> covariance_t(&c_t, 1, 1), covariance_T(&c_T, 1, 1);
-    hjm_model_->states_variable_covariance_step(t, hjm_model_->date_offset(t), covariance_t);
-    hjm_model_->states_variable_covariance_step(T, hjm_model_->date_offset(T), covariance_T);
     double const D_T      = decay_at(T);
     double const tau      = fraction(t, T);
     double const drift    = -parameter_->decay() * tau;
-    double const variance = D_T * D_T * (c_T - c_t);
+    double const variance = D_T * D_T * (covariance_at(T) - covariance_at(t));
     require(std::isfinite(variance), function, model_file, __LINE__, "the variance of the factor over (",
             t.to_string(), ", ", T.to_string(), "] is not finite: the mean reversion is too fast for the horizon");
     // exp(drift y d/dy + d d2/dy2) maps a point to a Gaussian of variance 2 d phi(2 drift): this d makes it
