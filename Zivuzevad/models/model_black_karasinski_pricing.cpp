@@ -99,12 +99,13 @@ void model_black_karasinski::coefficients(std::shared_ptr<pde_model_coefficients
     for (size_t j = 0; j < x.size(); ++j)
         convection.data()[j] = drift * x[j];
 
-    // The rate at a node does not move with time but through the level: the trapezoid is dt r(t, y).
+    // The rate at a node does not move with time but through the level: the trapezoid's two ends are one,
+    // dt r(t, y) = 2 exp(y + c).
     vector<double> rate(reaction.data(), reaction.size());
     for (size_t j = 0; j < x.size(); ++j)
         rate[j] = x[j] + c;
     exp(rate, rate);
     for (size_t j = 0; j < x.size(); ++j)
-        rate[j] = -(rate[j] + rate[j]);
+        rate[j] *= -2.0;
 }
 }  // namespace quvira
